@@ -1,0 +1,48 @@
+// The one way the logic asks the user anything: messages, questions, the file and
+// folder choosers and the selection dialogs. The window program implements it with
+// Qt dialogs; tests implement it with scripted answers.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace wk {
+
+// The four message-box kinds; each gives the box its title ("Error", "Warning",
+// "Question", "Information") and its icon.
+enum class MessageKind { Error, Warning, Question, Information };
+
+// A selection dialog over the files of one folder (frmSelectMainBinary, frmSelectMRLogo):
+// OK, or a double-click, hands the selected name ("" when none) to accept, which returns
+// true to close the dialog or tells the user why not and returns false to keep it open.
+struct FileListDialog {
+    std::string caption;
+    std::string folder;
+    std::string pattern;  // for example "*.mr"; "" lists every file
+    std::function<bool(const std::string& selected)> accept;
+};
+
+// A save chooser: the title "Save", the filter, the default name and extension.
+struct SaveRequest {
+    std::string filter;  // "name|pattern|" pairs
+    std::string defaultName;
+    std::string defaultExtension;
+    bool overwritePrompt = true;
+};
+
+class UserInteraction {
+public:
+    virtual ~UserInteraction() = default;
+    // A message box with an OK button.
+    virtual void message(MessageKind kind, const std::string& text) = 0;
+    // A message box with Yes and No buttons; true for Yes.
+    virtual bool ask(MessageKind kind, const std::string& text) = 0;
+    // The chosen path, or "" on Cancel.
+    virtual std::string chooseFolder(const std::string& instruction) = 0;
+    virtual std::string chooseOpenFile(const std::string& filter, bool mustExist) = 0;
+    virtual std::string chooseSaveFile(const SaveRequest& request) = 0;
+    // False when the user left the dialog with Cancel (its Canceled flag).
+    virtual bool selectFile(const FileListDialog& dialog) = 0;
+};
+
+}  // namespace wk
