@@ -1,0 +1,79 @@
+// A UserInteraction that plays scripted answers and records every request, so that
+// tests can drive a pipeline without a screen and check what the user was asked.
+#pragma once
+
+#include "services/interaction.h"
+
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace wk::test {
+
+struct Asked {
+    std::string what;  // "message", "ask", "folder", "open", "save", "select"
+    MessageKind kind = MessageKind::Information;
+    std::string text;  // message text, dialog caption, or the save default name
+};
+
+class ScriptedInteraction : public UserInteraction {
+public:
+    std::vector<Asked> asked;
+    std::deque<bool> answers;          // for ask(): true = Yes
+    std::deque<std::string> choices;   // for the choosers and selectFile(); "" = Cancel
+    std::vector<SaveRequest> saves;
+    std::vector<FileListDialog> dialogs;
+
+    void message(MessageKind kind, const std::string& text) override {
+        asked.push_back({"message", kind, text});
+    }
+    bool ask(MessageKind kind, const std::string& text) override {
+        asked.push_back({"ask", kind, text});
+        return next(answers, "ask");
+    }
+    std::string chooseFolder(const std::string& instruction) override {
+        asked.push_back({"folder", MessageKind::Information, instruction});
+        return next(choices, "chooseFolder");
+    }
+    std::string chooseOpenFile(const std::string& filter, bool) override {
+        asked.push_back({"open", MessageKind::Information, filter});
+        return next(choices, "chooseOpenFile");
+    }
+    std::string chooseSaveFile(const SaveRequest& request) override {
+        asked.push_back({"save", MessageKind::Information, request.defaultName});
+        saves.push_back(request);
+        return next(choices, "chooseSaveFile");
+    }
+    // Each scripted choice is offered to the dialog's accept rule, as one OK press; the
+    // dialog closes on the first choice it accepts. "" as a choice is Cancel.
+    bool selectFile(const FileListDialog& dialog) override {
+        asked.push_back({"select", MessageKind::Information, dialog.caption});
+        dialogs.push_back(dialog);
+        for (;;) {
+            std::string choice = next(choices, "selectFile");
+            if (choice.empty()) return false;
+            if (choice == "<none>") choice.clear();  // OK with nothing selected
+            if (dialog.accept(choice)) return true;
+        }
+    }
+
+    // The texts of the messages and questions, in order.
+    std::vector<std::string> texts() const {
+        std::vector<std::string> out;
+        for (const Asked& a : asked)
+            if (a.what == "message" || a.what == "ask") out.push_back(a.text);
+        return out;
+    }
+
+private:
+    template <typename T>
+    static T next(std::deque<T>& queue, const char* who) {
+        if (queue.empty()) throw std::logic_error(std::string("unscripted call to ") + who);
+        T value = queue.front();
+        queue.pop_front();
+        return value;
+    }
+};
+
+}  // namespace wk::test
