@@ -1,0 +1,56 @@
+#include "services/qt/file_list_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace wk {
+
+QStringList ListFolderFiles(const QString& folder, const QString& pattern) {
+    QDir dir(folder);
+    if (!pattern.isEmpty()) dir.setNameFilters({pattern});
+    dir.setFilter(QDir::Files | QDir::NoDotAndDotDot);
+    dir.setSorting(QDir::Name | QDir::IgnoreCase);
+    return dir.entryList();
+}
+
+FileListSelectionDialog::FileListSelectionDialog(const FileListDialog& request, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
+      request_(request),
+      list_(new QListWidget(this)) {
+    setWindowTitle(QString::fromLocal8Bit(request.caption));
+    setModal(true);
+    list_->addItems(ListFolderFiles(QString::fromLocal8Bit(request.folder), QString::fromLocal8Bit(request.pattern)));
+    // A 3,135 x 2,895 twip list at 15 twips a pixel.
+    list_->setMinimumSize(209, 193);
+
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &FileListSelectionDialog::okClicked);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(list_, &QListWidget::itemDoubleClicked, this, &FileListSelectionDialog::okClicked);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(list_);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void FileListSelectionDialog::okClicked() {
+    QListWidgetItem* item = list_->currentItem();
+    const std::string selected = item && item->isSelected() ? item->text().toLocal8Bit().toStdString() : std::string();
+    if (request_.accept(selected)) accept();
+}
+
+bool FileListSelectionDialog::run() {
+    if (parentWidget()) {
+        adjustSize();
+        move(parentWidget()->window()->geometry().center() - rect().center());
+    }
+    return exec() == QDialog::Accepted;
+}
+
+}  // namespace wk

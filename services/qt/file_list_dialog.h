@@ -1,0 +1,31 @@
+// The file-list selection dialog (frmSelectMainBinary, frmSelectMRLogo): a fixed
+// frame with the caption, the folder's files above OK and Cancel, centred on its owner.
+#pragma once
+
+#include "services/interaction.h"
+
+#include <QDialog>
+
+class QListWidget;
+
+namespace wk {
+
+class FileListSelectionDialog : public QDialog {
+    Q_OBJECT
+public:
+    FileListSelectionDialog(const FileListDialog& request, QWidget* owner);
+    // False after Cancel (the Canceled flag), true after an accepted OK.
+    bool run();
+    QListWidget* list() const { return list_; }
+
+private:
+    void okClicked();
+    const FileListDialog& request_;
+    QListWidget* list_;
+};
+
+// The plain files of the folder whose names match the pattern (letter case ignored, as
+// the file lists of the program always did; "" matches all), sorted by name.
+QStringList ListFolderFiles(const QString& folder, const QString& pattern);
+
+}  // namespace wk
