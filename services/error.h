@@ -13,6 +13,7 @@ namespace wk {
 enum ErrorNumber : std::int32_t {
     errOverflow = 6,
     errTypeMismatch = 13,
+    errInvalidPropertyValue = 380,
 };
 
 class RuntimeError : public std::runtime_error {

@@ -1,0 +1,172 @@
+#include "services/settings.h"
+
+#include "services/paths.h"
+
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+namespace wk {
+
+namespace {
+
+// Values come back as at most this many characters, as a 255-character buffer holds.
+constexpr std::size_t kMaxValueLength = 254;
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+struct IniFile {
+    std::vector<std::string> lines;  // without their line ends
+    bool crlf = false;
+};
+
+std::optional<IniFile> load(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    std::string text = buffer.str();
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+
+    IniFile ini;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+            if (ini.lines.empty()) ini.crlf = true;
+        }
+        ini.lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return ini;
+}
+
+// The section name of a "[name]" line, or nothing for any other line.
+std::optional<std::string_view> sectionOf(std::string_view line) {
+    line = trimmed(line);
+    if (line.empty() || line.front() != '[') return std::nullopt;
+    const auto close = line.find(']');
+    return trimmed(line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+}
+
+// The key of a "key=value" line inside a section; comment lines have none.
+std::optional<std::string_view> keyOf(std::string_view line) {
+    line = trimmed(line);
+    if (line.empty() || line.front() == ';') return std::nullopt;
+    return trimmed(line.substr(0, line.find('=')));
+}
+
+std::string valueOf(std::string_view line) {
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos) return {};
+    std::string_view value = trimmed(line.substr(equals + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return std::string(value.substr(0, kMaxValueLength));
+}
+
+// The first line of the section and the line after its last one; nothing when it is missing.
+std::optional<std::pair<std::size_t, std::size_t>> findSection(const IniFile& ini, const std::string& section) {
+    for (std::size_t i = 0; i < ini.lines.size(); ++i) {
+        const auto name = sectionOf(ini.lines[i]);
+        if (!name || !sameName(*name, section)) continue;
+        std::size_t end = i + 1;
+        while (end < ini.lines.size() && !sectionOf(ini.lines[end])) ++end;
+        return std::make_pair(i + 1, end);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> findKey(const IniFile& ini, std::size_t begin, std::size_t end, const std::string& key) {
+    for (std::size_t i = begin; i < end; ++i) {
+        const auto name = keyOf(ini.lines[i]);
+        if (name && sameName(*name, key)) return i;
+    }
+    return std::nullopt;
+}
+
+// Writes beside the file and renames, so a failed write never leaves half a file.
+void save(const std::string& file, const IniFile& ini) {
+    const std::string temporary = file + ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) return;
+        for (const std::string& line : ini.lines) out << line << (ini.crlf ? "\r\n" : "\n");
+        out.flush();
+        if (!out) {
+            out.close();
+            std::remove(temporary.c_str());
+            return;
+        }
+    }
+    if (std::rename(temporary.c_str(), file.c_str()) != 0) std::remove(temporary.c_str());
+}
+
+// A line break inside a value would split the line and corrupt the file.
+std::string singleLine(const std::string& value) {
+    return value.substr(0, value.find_first_of("\r\n"));
+}
+
+}  // namespace
+
+std::string IniRead(const std::string& file, const std::string& section, const std::string& key) {
+    const auto ini = load(file);
+    if (!ini) return {};
+    const auto range = findSection(*ini, section);
+    if (!range) return {};
+    const auto line = findKey(*ini, range->first, range->second, key);
+    return line ? valueOf(ini->lines[*line]) : std::string();
+}
+
+void IniWrite(const std::string& file, const std::string& section, const std::string& key, const std::string& value) {
+    IniFile ini = load(file).value_or(IniFile{});
+    const std::string entry = key + "=" + singleLine(value);
+    const auto range = findSection(ini, section);
+    if (!range) {
+        ini.lines.push_back("[" + section + "]");
+        ini.lines.push_back(entry);
+    } else if (const auto line = findKey(ini, range->first, range->second, key)) {
+        ini.lines[*line] = entry;
+    } else {
+        // After the section's last line that is not blank, so blank lines between
+        // sections stay where they were.
+        std::size_t at = range->second;
+        while (at > range->first && trimmed(ini.lines[at - 1]).empty()) --at;
+        ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
+    }
+    save(file, ini);
+}
+
+std::string SettingsFile() {
+    return AppFolder() + "tools/settings.ini";
+}
+
+std::string ReadSetting(const std::string& section, const std::string& key) {
+    return IniRead(SettingsFile(), section, key);
+}
+
+void WriteSetting(const std::string& section, const std::string& key, const std::string& value) {
+    IniWrite(SettingsFile(), section, key, value);
+}
+
+}  // namespace wk
