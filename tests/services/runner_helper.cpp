@@ -1,0 +1,40 @@
+// Test helper started by the runner tests.
+//   args A B ...        writes each argument followed by a NUL byte
+//   interleave N        writes "out i\n" to stdout and "err i\n" to stderr, N times each
+//   bytes N             writes N bytes 'a'..'z' repeated
+//   sleep-touch MS F    sleeps MS milliseconds, then creates the file F
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+static void put(int fd, const std::string& text) {
+    if (::write(fd, text.data(), text.size()) < 0) std::exit(2);
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 1;
+    const std::string what = argv[1];
+    if (what == "args") {
+        for (int i = 2; i < argc; ++i) put(1, std::string(argv[i], std::strlen(argv[i]) + 1));
+    } else if (what == "interleave" && argc == 3) {
+        for (int i = 0; i < std::atoi(argv[2]); ++i) {
+            put(1, "out " + std::to_string(i) + "\n");
+            put(2, "err " + std::to_string(i) + "\n");
+        }
+    } else if (what == "bytes" && argc == 3) {
+        std::string text;
+        for (int i = 0; i < std::atoi(argv[2]); ++i) text += static_cast<char>('a' + i % 26);
+        put(1, text);
+    } else if (what == "sleep-touch" && argc == 4) {
+        ::usleep(static_cast<useconds_t>(std::atoi(argv[2])) * 1000);
+        std::FILE* f = std::fopen(argv[3], "w");
+        if (!f) return 1;
+        std::fclose(f);
+    } else {
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,104 @@
+#include "services/paths.h"
+#include "services/settings.h"
+#include "tests/services/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using wk::test::TempFolder;
+
+namespace {
+
+// Reading: each case is a file's content, a section and a key, and the text read back.
+TEST(Ini, Reading) {
+    const std::string value300(300, 'v');
+    const struct {
+        const char* what;
+        std::string content;
+        const char* section;
+        const char* key;
+        std::string expected;
+    } cases[] = {
+        {"plain", "[Main]\nBurn speed=8\n", "Main", "Burn speed", "8"},
+        {"other letter case", "[MAIN]\nburn SPEED=12\n", "main", "Burn Speed", "12"},
+        {"empty value", "[Main]\nBurn speed=\n", "Main", "Burn speed", ""},
+        {"missing key", "[Main]\nOther=1\n", "Main", "Burn speed", ""},
+        {"missing section", "[Menu]\nBurn speed=1\n", "Main", "Burn speed", ""},
+        {"key of another section", "[Menu]\nJoliet=True\n[Main]\nX=1\n", "Main", "Joliet", ""},
+        {"300 characters", "[Main]\nLong=" + value300 + "\n", "Main", "Long", value300.substr(0, 254)},
+        {"CR LF line ends", "[Main]\r\nBurn speed=20x\r\n[Menu]\r\nJoliet=False\r\n", "Menu", "Joliet", "False"},
+        {"blanks around names and value", "  [ Main ]  \n  Burn speed  =  4  \n", "Main", "Burn speed", "4"},
+        {"quoted value", "[Main]\nName=\"a b\"\n", "Main", "Name", "a b"},
+        {"equals sign in value", "[Main]\nArgs=a=b\n", "Main", "Args", "a=b"},
+        {"comment line", "[Main]\n;Burn speed=2\nBurn speed=6\n", "Main", "Burn speed", "6"},
+        {"no final line end", "[Main]\nBurn speed=16", "Main", "Burn speed", "16"},
+        {"first of two sections", "[Main]\nA=1\n[Main]\nA=2\n", "Main", "A", "1"},
+    };
+    for (const auto& c : cases) {
+        TempFolder tmp;
+        const auto file = tmp.write("settings.ini", c.content);
+        EXPECT_EQ(wk::IniRead(file.string(), c.section, c.key), c.expected) << c.what;
+    }
+}
+
+TEST(Ini, MissingOrUnreadableFileReadsEmpty) {
+    TempFolder tmp;
+    EXPECT_EQ(wk::IniRead(tmp.str() + "/none.ini", "Main", "Burn speed"), "");
+    EXPECT_EQ(wk::IniRead(tmp.str(), "Main", "Burn speed"), "");  // a folder
+}
+
+// Writing: each case is a file's content before, one write, and the whole file after.
+TEST(Ini, WritingKeepsEveryOtherLine) {
+    const struct {
+        const char* what;
+        const char* before;
+        const char* section;
+        const char* key;
+        const char* value;
+        const char* after;
+    } cases[] = {
+        {"new file", nullptr, "Main", "Burn speed", "8", "[Main]\nBurn speed=8\n"},
+        {"replace in place", "; mine\n[Main]\nBurn speed=8\nOther=x\n", "Main", "BURN SPEED", "12",
+         "; mine\n[Main]\nBURN SPEED=12\nOther=x\n"},
+        {"new key at the end of its section", "[Main]\nA=1\n\n[Menu]\nB=2\n", "Main", "C", "3",
+         "[Main]\nA=1\nC=3\n\n[Menu]\nB=2\n"},
+        {"new section at the end", "[Main]\nA=1\n", "CD Image Burner", "Multisession", "0",
+         "[Main]\nA=1\n[CD Image Burner]\nMultisession=0\n"},
+        {"other section intact", "[Menu]\nJoliet=True\n; note\nRockRidge=True\n[Main]\nBurn speed=4\n", "Main",
+         "Burn speed", "6", "[Menu]\nJoliet=True\n; note\nRockRidge=True\n[Main]\nBurn speed=6\n"},
+        {"CR LF kept", "[Main]\r\nA=1\r\n", "Main", "B", "2", "[Main]\r\nA=1\r\nB=2\r\n"},
+        {"line break in value cut", "[Main]\nA=1\n", "Main", "A", "8\n[Evil]", "[Main]\nA=8\n"},
+    };
+    for (const auto& c : cases) {
+        TempFolder tmp;
+        const std::string file = tmp.str() + "/settings.ini";
+        if (c.before) tmp.write("settings.ini", c.before);
+        wk::IniWrite(file, c.section, c.key, c.value);
+        EXPECT_EQ(tmp.read("settings.ini"), c.after) << c.what;
+    }
+}
+
+TEST(Ini, FailedWriteIsSilent) {
+    TempFolder tmp;
+    EXPECT_NO_THROW(wk::IniWrite(tmp.str() + "/no/such/folder/settings.ini", "Main", "A", "1"));
+    if (::geteuid() != 0) {  // root writes anywhere
+        ::chmod(tmp.path().c_str(), 0500);
+        EXPECT_NO_THROW(wk::IniWrite(tmp.str() + "/settings.ini", "Main", "A", "1"));
+        EXPECT_FALSE(wk::FileExists(tmp.str() + "/settings.ini"));
+        ::chmod(tmp.path().c_str(), 0700);
+    }
+}
+
+TEST(Settings, LiveInTheToolsFolderOfTheAppFolder) {
+    TempFolder tmp;
+    std::filesystem::create_directory(tmp.path() / "tools");
+    wk::SetAppFolderOverride(tmp.str());
+    EXPECT_EQ(wk::SettingsFile(), tmp.str() + "/tools/settings.ini");
+    wk::WriteSetting("Main", "Burn speed", "20x");
+    EXPECT_EQ(wk::ReadSetting("main", "burn speed"), "20x");
+    EXPECT_EQ(tmp.read("tools/settings.ini"), "[Main]\nBurn speed=20x\n");
+    wk::SetAppFolderOverride("");
+}
+
+}  // namespace
