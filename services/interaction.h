@@ -12,6 +12,9 @@ namespace wk {
 // "Question", "Information") and its icon.
 enum class MessageKind { Error, Warning, Question, Information };
 
+// How a selection dialog was left: its Canceled flag, kept for the caller to read.
+enum class DialogResult { OK, Canceled };
+
 // A selection dialog over the files of one folder (frmSelectMainBinary, frmSelectMRLogo):
 // OK, or a double-click, hands the selected name ("" when none) to accept, which returns
 // true to close the dialog or tells the user why not and returns false to keep it open.

@@ -1,0 +1,31 @@
+// Two small file producers of the disc pipelines: the filler file whose size keeps the
+// data at the outer edge of the disc (MakeDummyFile), and data02.iso, the second track
+// of a Data/Data disc (CreateISOHeader).
+#pragma once
+
+#include "app/session_options.h"
+#include "services/interaction.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace wk {
+
+enum DummyKind : int { dummyAudioTrack = 0, dummyDataFile = 1 };
+
+// Kind 0: AppFolder + "audio.raw" of 298,701 raw sectors less the selfboot folder's size.
+// Kind 1: selfbootFolder + "/000DUMMY.DAT" of 670 MiB less startSector raw sectors and
+// the folder's size. The kind's old file is deleted first; tools/newfile writes the new
+// one. A size that is not positive makes no file. Errors end in the error report.
+void MakeDummyFile(int dummyKind, std::int32_t startSector, const SessionOptions& options, UserInteraction& ui);
+
+// The size MakeDummyFile asks for, measured now (after the old dummy is gone); nothing
+// for an unknown kind. Throws RuntimeError (overflow) when it does not fit 32 bits.
+std::optional<std::int32_t> DummySize(int dummyKind, std::int32_t startSector, const std::string& selfbootFolder);
+
+// AppFolder + "data02.iso": the whole IP.BIN, the 4,096 bytes at 32,768 of the ISO (its
+// volume descriptors), then 282 zero sectors. Errors end in the error report.
+void CreateISOHeader(const std::string& isoPath, const std::string& ipBinPath, UserInteraction& ui);
+
+}  // namespace wk

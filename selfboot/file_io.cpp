@@ -1,0 +1,143 @@
+#include "selfboot/file_io.h"
+
+#include "services/error.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace wk::selfboot {
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File Open(const std::string& path, const char* mode) {
+    File file(std::fopen(path.c_str(), mode));
+    if (!file) throw systemError(errno);
+    return file;
+}
+
+void Seek(std::FILE* file, std::uint64_t offset) {
+    if (::fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) throw systemError(errno);
+}
+
+void Write(std::FILE* file, std::span<const std::uint8_t> bytes) {
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        throw systemError(errno ? errno : EIO);
+}
+
+void Close(File file) {
+    if (std::fclose(file.release()) != 0) throw systemError(errno);
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
+
+}  // namespace
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+    File file = Open(path, "rb");
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    if (std::ferror(file.get())) throw systemError(errno ? errno : EIO);
+    return bytes;
+}
+
+void ReadAt(const std::string& path, std::uint64_t offset, std::span<std::uint8_t> bytes) {
+    File file = Open(path, "rb");
+    Seek(file.get(), offset);
+    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+        if (std::ferror(file.get())) throw systemError(errno ? errno : EIO);
+        throw programError(62);  // Input past end of file
+    }
+}
+
+void WriteAt(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    File file = Open(path, "r+b");
+    Seek(file.get(), offset);
+    Write(file.get(), bytes);
+    Close(std::move(file));
+}
+
+void WriteNewFile(const std::string& path, std::initializer_list<std::span<const std::uint8_t>> pieces) {
+    // Removed first, so that a longer file of an earlier run leaves nothing behind and a
+    // link never redirects the write.
+    if (::remove(path.c_str()) != 0 && errno != ENOENT) throw systemError(errno);
+    File file = Open(path, "wb");
+    for (std::span<const std::uint8_t> piece : pieces) Write(file.get(), piece);
+    Close(std::move(file));
+}
+
+void RemoveFile(const std::string& path) {
+    if (::remove(path.c_str()) != 0) throw systemError(errno);
+}
+
+std::vector<std::string> ListFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) throw systemError(ec.value());
+    for (fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) throw systemError(ec.value());
+        std::string name = it->path().filename().string();
+        std::error_code typeError;
+        if (name.front() != '.' && it->is_regular_file(typeError)) names.push_back(std::move(name));
+    }
+    if (ec) throw systemError(ec.value());
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [](char x, char y) { return Lower(x) < Lower(y); });
+    });
+    return names;
+}
+
+std::string FindIgnoringCase(const std::string& folder, std::string_view name) {
+    // The exact spelling first: it is the common case and needs no listing.
+    const std::string exact = folder + "/" + std::string(name);
+    std::error_code ec;
+    if (fs::exists(exact, ec)) return exact;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return {};
+    for (fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) return {};
+        const std::string entry = it->path().filename().string();
+        if (EqualIgnoringCase(entry, name)) return folder + "/" + entry;
+    }
+    return {};
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+std::string UpperCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+    return text;
+}
+
+bool Trap(UserInteraction& ui, std::string_view procedure, std::string_view module, const std::function<void()>& body) {
+    try {
+        body();
+        return true;
+    } catch (const RuntimeError& error) {
+        ui.message(MessageKind::Error, errorReport(procedure, module, error));
+    } catch (const std::system_error& error) {
+        ui.message(MessageKind::Error, errorReport(procedure, module, systemError(error.code().value())));
+    } catch (const std::bad_alloc&) {
+        ui.message(MessageKind::Error, errorReport(procedure, module, programError(7)));
+    }
+    return false;
+}
+
+}  // namespace wk::selfboot

@@ -1,0 +1,40 @@
+// File work shared by the selfboot steps: whole-file reads, writes at an offset into an
+// existing file, folder listings, and the trap that turns an error into the standard
+// error box of a procedure.
+#pragma once
+
+#include "services/interaction.h"
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wk::selfboot {
+
+// The whole file; throws RuntimeError when it cannot be opened or read.
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
+// Reads exactly bytes.size() bytes at the offset; throws when the file is shorter.
+void ReadAt(const std::string& path, std::uint64_t offset, std::span<std::uint8_t> bytes);
+// Opens an existing file for update (never truncated) and writes the bytes at the offset.
+void WriteAt(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes);
+// Creates the file anew (an earlier file of that name is removed first) with the pieces.
+void WriteNewFile(const std::string& path, std::initializer_list<std::span<const std::uint8_t>> pieces);
+void RemoveFile(const std::string& path);
+
+// The names of the plain files of a folder, without subfolders and without hidden
+// (dot) files, sorted; the same files the selection dialogs list.
+std::vector<std::string> ListFiles(const std::string& folder);
+// folder + "/" + the name of the entry that equals name in any letter case, or "".
+std::string FindIgnoringCase(const std::string& folder, std::string_view name);
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b);
+std::string UpperCase(std::string text);
+
+// Runs body; when it raises an error, shows the standard error box
+// "procedure - module" and returns false.
+bool Trap(UserInteraction& ui, std::string_view procedure, std::string_view module, const std::function<void()>& body);
+
+}  // namespace wk::selfboot

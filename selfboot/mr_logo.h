@@ -1,0 +1,22 @@
+// The MR logo: frmSelectMRLogo picks a logo of AppFolder/iplogos, InsertMRLogo copies
+// it byte for byte into the MR logo area of the selfboot folder's IP.BIN.
+#pragma once
+
+#include "app/session_options.h"
+#include "services/interaction.h"
+
+#include <string>
+
+namespace wk {
+
+// Shows "Select a logo..." over AppFolder + "iplogos" (*.mr). OK stores the chosen
+// file's full path in options.mrLogo. Throws RuntimeError when the folder is missing,
+// for the calling pipeline to report.
+DialogResult SelectMRLogo(SessionOptions& options, UserInteraction& ui);
+
+// Clears the 8,192-byte logo area of IP.BIN and writes the logo over it. An empty logo,
+// or one larger than the area, is refused with the error report before anything is
+// written.
+void InsertMRLogo(const std::string& logoPath, const SessionOptions& options, UserInteraction& ui);
+
+}  // namespace wk

@@ -1,0 +1,53 @@
+#include "services/dialogs.h"
+
+#include "services/paths.h"
+
+#include <algorithm>
+
+namespace wk {
+
+std::string BrowseForFolder(UserInteraction& ui) {
+    std::string folder = ui.chooseFolder("Browse for a folder.");
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+std::string ShowOpen(UserInteraction& ui, const std::string& filter, int flags) {
+    return ui.chooseOpenFile(filter, (flags & kFileMustExist) != 0);
+}
+
+SaveRequest SaveRequestFor(const std::string& filter, int kind, int flags, const std::string& cdLabel) {
+    std::string name = cdLabel;
+    name.erase(std::remove(name.begin(), name.end(), '.'), name.end());
+    SaveRequest request;
+    request.filter = filter;
+    request.overwritePrompt = (flags & kOverwritePrompt) != 0;
+    switch (kind) {
+    case saveDiscJuggler:
+        request.defaultName = name + ".cdi";
+        request.defaultExtension = "cdi";
+        break;
+    case saveNeroTAO:
+        request.defaultName = name + " TAO.nrg";
+        request.defaultExtension = "nrg";
+        break;
+    case saveNeroDAO:
+        request.defaultName = name + " DAO.nrg";
+        request.defaultExtension = "nrg";
+        break;
+    default:
+        request.defaultName = name;
+        break;
+    }
+    return request;
+}
+
+std::string ShowSave(UserInteraction& ui, const std::string& filter, int kind, int flags, const std::string& cdLabel) {
+    const SaveRequest request = SaveRequestFor(filter, kind, flags, cdLabel);
+    std::string path = ui.chooseSaveFile(request);
+    if (!path.empty() && !request.defaultExtension.empty() && ExtensionOf(path).empty() && path.back() != '/')
+        path += "." + request.defaultExtension;
+    return path;
+}
+
+}  // namespace wk
