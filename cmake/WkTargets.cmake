@@ -7,9 +7,10 @@ function(wk_tool target)
 endfunction()
 
 # A GoogleTest program run through CTest. Tests find the assembled application
-# folder and the source tree through these two variables.
+# folder and the source tree through these two variables. PREFIX goes before every
+# CTest name (for example "selfboot.").
 function(wk_test target)
-  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "PREFIX" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   if(ARG_QT)
     target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support/qt_main.cpp")
@@ -20,6 +21,6 @@ function(wk_test target)
   target_compile_definitions(${target} PRIVATE
     WK_TEST_APP_DIR="${WK_APP_DIR}/"
     WK_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/")
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_PREFIX}"
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
