@@ -1,0 +1,296 @@
+// cdi4dc: wraps an ISO 9660 image into a self-booting Dreamcast DiscJuggler image.
+// Without -d: session 1 is 4 seconds of silence, session 2 the ISO (built for sector
+// 11702) as an XA Mode 2 Form 1 track. With -d: session 1 is the ISO from sector 0,
+// session 2 the ISO's boot area and volume descriptors followed by zeros.
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "descriptor.h"
+#include "form1.h"
+
+namespace fs = std::filesystem;
+using namespace cdi4dc;
+
+namespace {
+
+constexpr const char* kUsage = "usage: cdi4dc ISO OUTPUT [-d]\n";
+constexpr std::size_t kSectorsPerChunk = 2048;
+constexpr std::uint32_t kBootSectors = 16;     // IP.BIN
+constexpr std::uint32_t kHeaderSectors = 18;   // IP.BIN and the two volume descriptors
+constexpr std::size_t kRawSector = 2352;
+
+struct Failure {
+    std::string message;
+};
+
+std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+[[noreturn]] void Fail(const std::string& what, const fs::path& p, int error) {
+    throw Failure{what + " " + Quoted(p) + ": " + std::strerror(error)};
+}
+
+// The temporary output, removed again on every way out but the final rename; the
+// signal handler needs it as a plain string.
+char g_tempPath[4096];
+
+void RemoveTempAndExit(int) {
+    if (g_tempPath[0]) unlink(g_tempPath);
+    _exit(1);
+}
+
+struct Output {
+    int fd = -1;
+    fs::path finalPath;
+    std::uint64_t written = 0;
+
+    void Write(const void* data, std::size_t n) {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        while (n > 0) {
+            const ssize_t k = ::write(fd, p, n);
+            if (k < 0 && errno == EINTR) continue;
+            if (k <= 0) Fail("cannot write", finalPath, k < 0 ? errno : ENOSPC);
+            p += k;
+            n -= std::size_t(k);
+            written += std::uint64_t(k);
+        }
+    }
+};
+
+struct Input {
+    int fd = -1;
+    fs::path path;
+    std::uint32_t sectors = 0;
+
+    void Read(std::uint64_t sector, std::size_t count, std::uint8_t* into) const {
+        std::size_t n = count * kUserSize;
+        auto offset = off_t(sector * kUserSize);
+        while (n > 0) {
+            const ssize_t k = ::pread(fd, into, n, offset);
+            if (k < 0 && errno == EINTR) continue;
+            if (k < 0) Fail("cannot read", path, errno);
+            if (k == 0) throw Failure{Quoted(path) + " became shorter while it was read"};
+            into += k;
+            n -= std::size_t(k);
+            offset += k;
+        }
+    }
+};
+
+Input OpenIso(const fs::path& path, bool dataData) {
+    Input in{::open(path.c_str(), O_RDONLY | O_CLOEXEC), path};
+    if (in.fd < 0) Fail("cannot open", path, errno);
+    struct stat st {};
+    if (fstat(in.fd, &st) != 0) Fail("cannot read", path, errno);
+    if (!S_ISREG(st.st_mode)) throw Failure{Quoted(path) + " is not a file"};
+    if (st.st_size == 0) throw Failure{Quoted(path) + " is empty"};
+    if (st.st_size % off_t(kUserSize) != 0)
+        throw Failure{Quoted(path) + " is not a whole number of 2048-byte sectors"};
+    // Data, run-out and pregap sectors must still fit the image's signed 32-bit counts.
+    if (st.st_size / off_t(kUserSize) > 0x7FFF0000) throw Failure{Quoted(path) + " is too large for a CD image"};
+    in.sectors = std::uint32_t(st.st_size / off_t(kUserSize));
+    if (dataData && in.sectors < kHeaderSectors)
+        throw Failure{Quoted(path) + " is too short for a Data/Data image (it needs at least 18 sectors)"};
+    return in;
+}
+
+// The primary volume descriptor's volume identifier, trailing blanks removed.
+std::string VolumeId(const Input& iso) {
+    if (iso.sectors <= 16) return {};
+    std::uint8_t pvd[kUserSize];
+    iso.Read(16, 1, pvd);
+    if (pvd[0] != 1 || std::memcmp(pvd + 1, "CD001", 5) != 0) return {};
+    std::string id(reinterpret_cast<const char*>(pvd + 40), 32);
+    id.erase(id.find_last_not_of(" \0", std::string::npos, 2) + 1);
+    for (char& c : id)
+        if (c < 0x20 || c > 0x7E) c = '_';
+    return id;
+}
+
+// Readers show the image's name from the descriptor; it is kept to printable ASCII.
+std::string DescriptorName(const fs::path& output) {
+    std::string name = output.filename().string().substr(0, 255);
+    for (char& c : name)
+        if (c < 0x20 || c > 0x7E) c = '_';
+    return name;
+}
+
+void WriteSilence(Output& out, std::int32_t sectors) {
+    const std::vector<std::uint8_t> zeros(kRawSector * std::size_t(sectors), 0);
+    out.Write(zeros.data(), zeros.size());
+}
+
+// Pregap and run-out sectors: Form 1 units with zero user data.
+void WriteBlankUnits(Output& out, std::int32_t count) {
+    static const std::vector<std::uint8_t> blank = [] {
+        std::vector<std::uint8_t> unit(kUnitSize);
+        EncodeForm1Unit(nullptr, unit.data());
+        return unit;
+    }();
+    for (std::int32_t i = 0; i < count; ++i) out.Write(blank.data(), blank.size());
+}
+
+// The ISO's sectors as Form 1 units. Reading and writing one chunk overlap with the
+// encoding of the next.
+void WriteIsoUnits(Output& out, const Input& iso) {
+    const unsigned threads = UsableThreads();
+    std::vector<std::uint8_t> user[2], units[2];
+    for (int i = 0; i < 2; ++i) {
+        user[i].resize(kSectorsPerChunk * kUserSize);
+        units[i].resize(kSectorsPerChunk * kUnitSize);
+    }
+    auto chunkSize = [&](std::uint64_t first) { return std::min<std::uint64_t>(kSectorsPerChunk, iso.sectors - first); };
+
+    std::uint64_t first = 0;
+    iso.Read(0, chunkSize(0), user[0].data());
+    std::size_t pendingUnits = 0;  // encoded units of the previous chunk, not yet written
+    for (int cur = 0; first < iso.sectors; cur ^= 1) {
+        const std::size_t n = chunkSize(first);
+        auto encoding = std::async(std::launch::async, EncodeForm1Units, user[cur].data(), n, units[cur].data(), threads);
+        try {
+            if (pendingUnits) out.Write(units[cur ^ 1].data(), pendingUnits * kUnitSize);
+            if (first + n < iso.sectors) iso.Read(first + n, chunkSize(first + n), user[cur ^ 1].data());
+        } catch (...) {
+            encoding.wait();
+            throw;
+        }
+        encoding.get();
+        pendingUnits = n;
+        first += n;
+        if (first >= iso.sectors) out.Write(units[cur].data(), pendingUnits * kUnitSize);
+    }
+}
+
+// IP.BIN, the volume descriptors, then zeros: the same 300 sectors as data02.iso.
+void WriteHeaderImage(Output& out, const Input& iso, std::int32_t sectors) {
+    std::vector<std::uint8_t> user(std::size_t(sectors) * kUserSize, 0);
+    iso.Read(0, kHeaderSectors, user.data());
+    std::vector<std::uint8_t> units(std::size_t(sectors) * kUnitSize);
+    EncodeForm1Units(user.data(), std::size_t(sectors), units.data(), UsableThreads());
+    out.Write(units.data(), units.size());
+}
+
+void WriteImage(Output& out, const Input& iso, const Disc& disc, bool dataData) {
+    const Track& first = disc.sessions[0].tracks[0];
+    const Track& second = disc.sessions[1].tracks[0];
+    if (dataData) {
+        WriteBlankUnits(out, first.pregap);
+        WriteIsoUnits(out, iso);
+        WriteBlankUnits(out, kRunOut);
+        WriteBlankUnits(out, second.pregap);
+        WriteHeaderImage(out, iso, second.length - kRunOut);
+        WriteBlankUnits(out, kRunOut);
+    } else {
+        WriteSilence(out, first.Total());
+        WriteBlankUnits(out, second.pregap);
+        WriteIsoUnits(out, iso);
+        WriteBlankUnits(out, kRunOut);
+    }
+    const std::vector<std::uint8_t> descriptor = BuildDescriptor(disc);
+    out.Write(descriptor.data(), descriptor.size());
+}
+
+Output CreateTemp(const fs::path& finalPath) {
+    std::error_code ec;
+    if (fs::is_directory(finalPath, ec)) throw Failure{"cannot create " + Quoted(finalPath) + ": Is a directory"};
+    const fs::path dir = finalPath.has_parent_path() ? finalPath.parent_path() : fs::path(".");
+    const std::string pattern = (dir / ("." + finalPath.filename().string().substr(0, 200) + ".XXXXXX")).string();
+    if (pattern.size() >= sizeof g_tempPath) throw Failure{"cannot create " + Quoted(finalPath) + ": File name too long"};
+    char name[sizeof g_tempPath];
+    std::memcpy(name, pattern.c_str(), pattern.size() + 1);
+    // Blocked while the name is published, so that a signal never leaves the file behind.
+    sigset_t all, old;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old);
+    const int fd = mkostemp(name, O_CLOEXEC);
+    const int error = errno;
+    if (fd >= 0) std::memcpy(g_tempPath, name, sizeof name);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    if (fd < 0) Fail("cannot create", finalPath, error);
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    return Output{fd, finalPath};
+}
+
+void DiscardTemp() {
+    if (g_tempPath[0]) unlink(g_tempPath);
+    g_tempPath[0] = '\0';
+}
+
+void Finish(Output& out) {
+    if (::close(out.fd) != 0) Fail("cannot write", out.finalPath, errno);
+    out.fd = -1;
+    if (std::rename(g_tempPath, out.finalPath.c_str()) != 0) Fail("cannot create", out.finalPath, errno);
+    g_tempPath[0] = '\0';
+}
+
+void PrintTrack(int session, const Track& t) {
+    std::printf("Session %d: %s track, %d sectors after a pregap of %d, start %u\n", session,
+                t.mode == kAudio ? "audio" : "Mode 2 data", t.length, t.pregap, t.start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> operands;
+    bool dataData = false, optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (!optionsEnded && a == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && a == "-d") {
+            dataData = true;
+        } else if (!optionsEnded && (a == "-h" || a == "--help")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
+            std::fprintf(stderr, "cdi4dc: unknown option '%s'\n%s", a.c_str(), kUsage);
+            return 2;
+        } else {
+            operands.push_back(a);
+        }
+    }
+    if (operands.size() != 2) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, RemoveTempAndExit);
+
+    const fs::path isoPath = operands[0], outPath = operands[1];
+    try {
+        const Input iso = OpenIso(isoPath, dataData);
+        Disc disc{dataData ? DataDataSessions(iso.sectors) : AudioDataSessions(iso.sectors), DescriptorName(outPath),
+                  VolumeId(iso)};
+        Output out = CreateTemp(outPath);
+        try {
+            WriteImage(out, iso, disc, dataData);
+            Finish(out);
+        } catch (...) {
+            if (out.fd >= 0) ::close(out.fd);
+            DiscardTemp();
+            throw;
+        }
+        std::printf("%s layout, ISO of %u sectors\n", dataData ? "Data/Data" : "Audio/Data", iso.sectors);
+        PrintTrack(1, disc.sessions[0].tracks[0]);
+        PrintTrack(2, disc.sessions[1].tracks[0]);
+        std::printf("Wrote %s (%llu bytes)\n", outPath.c_str(), static_cast<unsigned long long>(out.written));
+    } catch (const Failure& f) {
+        std::fprintf(stderr, "cdi4dc: %s\n", f.message.c_str());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "cdi4dc: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
