@@ -171,7 +171,8 @@ TEST(TrackweldReader, ReadTrackSectorsReadsFromTheTrackStart) {
     ReadTrackSectors(cdi, data, 151, 1, sector.data());
     const std::int64_t from = data.dataOffset + 151 * 2336;
     EXPECT_TRUE(std::equal(sector.begin(), sector.end(), bytes.begin() + from));
-    EXPECT_THROW(ReadTrackSectors(cdi, data, 150, 100000, sector.data()), Fatal);
+    std::vector<std::uint8_t> beyond(400 * 2336);
+    EXPECT_THROW(ReadTrackSectors(cdi, data, 150, 400, beyond.data()), Fatal);
 }
 
 TEST(TrackweldReader, FailuresCarryKindAndText) {
