@@ -1,0 +1,256 @@
+// FindMainBinary and its dialog's rules, and BinChecker with the real SH-4 objcopy and
+// a stand-in scrambler of this test's own.
+#include "selfboot/main_binary.h"
+#include "selfboot_fixture.h"
+
+namespace wk::test {
+namespace {
+
+struct FindCase {
+    const char* name;
+    std::vector<std::string> files;
+    std::string ipBinField;  // "" = no IP.BIN written by the case
+    std::vector<std::string> choices;
+    std::string chosen;  // "" = none
+    DialogResult result;
+    std::vector<std::string> texts;
+    friend void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const std::string kPleaseSelect = "Please select the main binary.";
+
+class FindMainBinaryCases : public SelfbootFixture, public ::testing::WithParamInterface<FindCase> {};
+
+TEST_P(FindMainBinaryCases, ChoosesOrAsks) {
+    const FindCase& c = GetParam();
+    for (const std::string& file : c.files) WriteBytes(folder / file, Pattern(64));
+    if (!c.ipBinField.empty()) {
+        Bytes ip = Pattern(32768);
+        std::copy(c.ipBinField.begin(), c.ipBinField.end(), ip.begin() + 0x60);
+        WriteBytes(folder / "IP.BIN", ip);
+    }
+    options.mainBinary = "left over";
+    ui.choices.assign(c.choices.begin(), c.choices.end());
+
+    EXPECT_EQ(FindMainBinary(options, ui), c.result);
+    EXPECT_EQ(options.mainBinary, c.chosen.empty() ? "" : (folder / c.chosen).string());
+    EXPECT_EQ(ui.texts(), c.texts);
+    if (!c.choices.empty()) {
+        ASSERT_EQ(ui.dialogs.size(), 1u);
+        EXPECT_EQ(ui.dialogs[0].caption, "Select the Main binary...");
+        EXPECT_EQ(ui.dialogs[0].folder, folder.string());
+        EXPECT_EQ(ui.dialogs[0].pattern, "");
+    }
+}
+
+const std::string kTooLong4 = "Sorry, this filename is 4 characters too long.";
+const std::string kNotIpBin = "Whoops, the IP.BIN is not the main binary.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FindMainBinaryCases,
+    ::testing::Values(
+        FindCase{"FirstReadWinsOverIpBin", {"1ST_READ.BIN", "OTHER.BIN"}, "OTHER.BIN       ", {}, "1ST_READ.BIN",
+                 DialogResult::OK, {}},
+        FindCase{"FirstReadInLowerCase", {"1st_read.bin", "A", "B"}, "", {}, "1st_read.bin", DialogResult::OK, {}},
+        FindCase{"IpBinNamesTheBinary", {"MAIN.BIN", "A.DAT", "B.DAT"}, "MAIN.BIN        ", {}, "MAIN.BIN",
+                 DialogResult::OK, {}},
+        FindCase{"BlankFieldNamesNothing", {"GAME.BIN"}, "                ", {}, "GAME.BIN", DialogResult::OK, {}},
+        FindCase{"IpBinNamingAMissingFile", {"A.DAT", "B.DAT"}, "MAIN.BIN        ", {"A.DAT"}, "A.DAT",
+                 DialogResult::OK, {kPleaseSelect}},
+        FindCase{"IpBinAndOneOther", {"GAME.BIN"}, "NOPE.BIN        ", {}, "GAME.BIN", DialogResult::OK, {}},
+        FindCase{"SingleFileWhateverItsName", {"readme.txt"}, "", {}, "readme.txt", DialogResult::OK, {}},
+        FindCase{"ThreeFilesAskTheUser", {"A.BIN", "B.BIN", "C.BIN"}, "", {"B.BIN"}, "B.BIN", DialogResult::OK,
+                 {kPleaseSelect}},
+        FindCase{"CancelKeepsNothing", {"A.BIN", "B.BIN", "C.BIN"}, "", {""}, "", DialogResult::Canceled,
+                 {kPleaseSelect}},
+        FindCase{"DialogRefusals",
+                 {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOP", "x"},
+                 "",
+                 {"<none>", "ABCDEFGHIJKLMNOPQRST", "IP.BIN", "ABCDEFGHIJKLMNOP"},
+                 "ABCDEFGHIJKLMNOP",
+                 DialogResult::OK,
+                 {kPleaseSelect, kPleaseSelect, kTooLong4, kNotIpBin}},
+        FindCase{"LowerCaseIpBinIsAccepted", {"ip.bin", "A", "B"}, "", {"ip.bin"}, "ip.bin", DialogResult::OK,
+                 {kPleaseSelect}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SelfbootFixture, DialogMessagesHaveTheirKinds) {
+    for (const char* file : {"A", "B", "C"}) WriteBytes(folder / file, Pattern(8));
+    ui.choices = {"<none>", "A"};
+    FindMainBinary(options, ui);
+    ASSERT_EQ(ui.asked.size(), 3u);
+    EXPECT_EQ(ui.asked[0].kind, MessageKind::Warning);  // before the dialog
+    EXPECT_EQ(ui.asked[1].what, "select");
+    EXPECT_EQ(ui.asked[2].kind, MessageKind::Error);  // inside it
+}
+
+TEST_F(SelfbootFixture, CancelInOneRunDoesNotStopTheNext) {
+    for (const char* file : {"A", "B", "C"}) WriteBytes(folder / file, Pattern(8));
+    ui.choices = {""};
+    EXPECT_EQ(FindMainBinary(options, ui), DialogResult::Canceled);
+    WriteBytes(folder / "1ST_READ.BIN", Pattern(8));
+    EXPECT_EQ(FindMainBinary(options, ui), DialogResult::OK);
+    EXPECT_EQ(options.mainBinary, (folder / "1ST_READ.BIN").string());
+}
+
+TEST_F(SelfbootFixture, AutomaticChoiceIgnoresSubfoldersAndHiddenFiles) {
+    WriteBytes(folder / "GAME.BIN", Pattern(8));
+    WriteBytes(folder / ".DS_Store", Pattern(8));
+    std::filesystem::create_directory(folder / "DATA");
+    EXPECT_EQ(AutomaticMainBinary(folder.string()), (folder / "GAME.BIN").string());
+}
+
+TEST_F(SelfbootFixture, UnlistableFolderIsAnErrorForTheCaller) {
+    options.selfbootFolder = (root / "missing").string();
+    EXPECT_THROW(FindMainBinary(options, ui), RuntimeError);
+}
+
+// BinChecker over the real objcopy and a scrambler that writes "SCRAMBLED" and its input.
+class BinCheckerTest : public SelfbootFixture {
+protected:
+    void SetUp() override {
+        SelfbootFixture::SetUp();
+        std::filesystem::create_symlink("/usr/bin/sh4-linux-gnu-objcopy", app / "tools" / "sh-elf-objcopy");
+        WriteScript(app / "tools" / "scramble", "{ printf SCRAMBLED; cat \"$1\"; } > \"$2\"");
+    }
+    Bytes Scrambled(const Bytes& plain) {
+        Bytes out = ToBytes("SCRAMBLED");
+        out.insert(out.end(), plain.begin(), plain.end());
+        return out;
+    }
+    // The flat binary the real objcopy makes of the fixture, for comparison.
+    Bytes FlatFixture() {
+        const auto out = root / "flat.bin";
+        const std::string command = "/usr/bin/sh4-linux-gnu-objcopy -O binary -R .stack '" WK_TEST_ELF "' '" +
+                                    out.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return ReadBytes(out);
+    }
+};
+
+TEST_F(BinCheckerTest, ConfirmedElfBecomesScrambledFirstRead) {
+    const Bytes flat = FlatFixture();
+    ASSERT_FALSE(flat.empty());
+    std::filesystem::copy_file(WK_TEST_ELF, folder / "game.elf");
+    options.mainBinary = (folder / "game.elf").string();
+    ui.answers = {true};
+    BinChecker(options.mainBinary, options, ui);
+
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Do you want to convert this ELF to a BIN?"});
+    EXPECT_EQ(ui.asked[0].kind, MessageKind::Question);
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{"1ST_READ.BIN"});
+    EXPECT_EQ(ReadBytes(folder / "1ST_READ.BIN"), Scrambled(flat));
+    EXPECT_EQ(options.mainBinary, (folder / "1ST_READ.BIN").string());
+}
+
+TEST_F(BinCheckerTest, ElfNamedFirstReadIsReplacedByItsConversion) {
+    const Bytes flat = FlatFixture();
+    std::filesystem::copy_file(WK_TEST_ELF, folder / "1ST_READ.BIN");
+    ui.answers = {true};
+    BinChecker((folder / "1ST_READ.BIN").string(), options, ui);
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{"1ST_READ.BIN"});
+    EXPECT_EQ(ReadBytes(folder / "1ST_READ.BIN"), Scrambled(flat));
+}
+
+TEST_F(BinCheckerTest, DeclinedElfIsLeftAlone) {
+    std::filesystem::copy_file(WK_TEST_ELF, folder / "game.elf");
+    options.mainBinary = (folder / "game.elf").string();
+    ui.answers = {false};
+    BinChecker(options.mainBinary, options, ui);
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{"game.elf"});
+    EXPECT_EQ(options.mainBinary, (folder / "game.elf").string());
+}
+
+TEST_F(BinCheckerTest, MissingConverterDeletesNothing) {
+    std::filesystem::remove(app / "tools" / "sh-elf-objcopy");
+    std::filesystem::copy_file(WK_TEST_ELF, folder / "game.elf");
+    options.mainBinary = (folder / "game.elf").string();
+    ui.answers = {true};
+    BinChecker(options.mainBinary, options, ui);
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{"game.elf"});
+    EXPECT_EQ(ui.texts().back(), "BinChecker - modBinChecker\r\n\r\n53 - File not found");
+    EXPECT_EQ(options.mainBinary, (folder / "game.elf").string());
+}
+
+TEST_F(BinCheckerTest, ScramblerWithoutOutputKeepsTheFlatBinary) {
+    WriteScript(app / "tools" / "scramble", "exit 0");
+    std::filesystem::copy_file(WK_TEST_ELF, folder / "game.elf");
+    options.mainBinary = (folder / "game.elf").string();
+    ui.answers = {true};
+    BinChecker(options.mainBinary, options, ui);
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{"1ST_READ_UNSCRAMBLED.BIN"});
+    EXPECT_EQ(ui.texts().back(), "BinChecker - modBinChecker\r\n\r\n53 - File not found");
+    EXPECT_EQ(options.mainBinary, (folder / "game.elf").string());
+}
+
+struct ScrambleCase {
+    const char* name;
+    std::string content;
+    std::string question;  // after the file name
+    friend void PrintTo(const ScrambleCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BinCheckerScramble : public BinCheckerTest, public ::testing::WithParamInterface<ScrambleCase> {};
+
+TEST_P(BinCheckerScramble, ConfirmedScrambleReplacesTheFile) {
+    const Bytes plain = ToBytes("\x01\x02" + GetParam().content + "\x03");
+    WriteBytes(folder / "GAME.BIN", plain);
+    options.mainBinary = (folder / "GAME.BIN").string();
+    ui.answers = {true};
+    BinChecker(options.mainBinary, options, ui);
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"GAME.BIN" + GetParam().question});
+    EXPECT_EQ(ui.asked[0].kind, MessageKind::Warning);
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{"GAME.BIN"});
+    EXPECT_EQ(ReadBytes(folder / "GAME.BIN"), Scrambled(plain));
+    EXPECT_EQ(options.mainBinary, (folder / "GAME.BIN").string());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BinCheckerScramble,
+    ::testing::Values(
+        ScrambleCase{"Katana", "SHINOBI LIBRARY FOR DREAMCAST VERSION 1.0",
+                     " was detected being a Katana binary. Do you want to scramble it?"},
+        ScrambleCase{"WinCE",
+                     std::string("W\0I\0N\0D\0O\0W\0S\0 \0C\0E\0 \0K\0E\0R\0N\0E\0L\0 \0F\0O\0R\0 \0H\0I\0T\0A\0C\0H\0I\0 "
+                                 "\0S\0H\0",
+                                 64),
+                     " was detected being a WinCE binary. Do you want to scramble it?"},
+        ScrambleCase{"Naomi", std::string("COPYRIGHT (C) SEGA ENTERPRISES,LTD.\0NAOMI LIBRARY VER 2", 55),
+                     " was detected being a Naomi binary. Do you want to scramble it?"},
+        ScrambleCase{"Unscrambled", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
+                     " was detected being unscrambled. Do you want to scramble it?"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BinCheckerTest, DeclinedScrambleAndUnknownFilesAreUntouched) {
+    const Bytes katana = ToBytes("xx shinobi library for dreamcast version 1");
+    WriteBytes(folder / "GAME.BIN", katana);
+    ui.answers = {false};
+    BinChecker((folder / "GAME.BIN").string(), options, ui);
+    EXPECT_EQ(ReadBytes(folder / "GAME.BIN"), katana);
+
+    const Bytes plain = Pattern(1000);
+    WriteBytes(folder / "DATA.BIN", plain);
+    BinChecker((folder / "DATA.BIN").string(), options, ui);
+    EXPECT_EQ(ui.texts().size(), 1u);  // no question for a file without a signature
+    EXPECT_EQ(ReadBytes(folder / "DATA.BIN"), plain);
+    EXPECT_EQ(FolderNames(), (std::vector<std::string>{"DATA.BIN", "GAME.BIN"}));
+}
+
+TEST_F(BinCheckerTest, ScramblerWithoutOutputKeepsTheBinary) {
+    WriteScript(app / "tools" / "scramble", "exit 0");
+    const Bytes plain = ToBytes("abcdefghijklmnopqrstuvwxyz1234567890");
+    WriteBytes(folder / "GAME.BIN", plain);
+    ui.answers = {true};
+    BinChecker((folder / "GAME.BIN").string(), options, ui);
+    EXPECT_EQ(ui.texts().back(), "BinChecker - modBinChecker\r\n\r\n53 - File not found");
+    EXPECT_EQ(ReadBytes(folder / "GAME.BIN"), plain);
+}
+
+TEST_F(BinCheckerTest, EmptyFileEndsInTheScanReportOnly) {
+    WriteBytes(folder / "GAME.BIN", {});
+    BinChecker((folder / "GAME.BIN").string(), options, ui);
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"ScanBinary - modBinChecker\r\n\r\n62 - Input past end of file"});
+}
+
+}  // namespace
+}  // namespace wk::test

@@ -1,0 +1,86 @@
+// A temporary application folder (tools/, iplogos/) and a selfboot folder beside it,
+// with helpers to write and read the small files the selfboot tests are made of.
+#pragma once
+
+#include "app/session_options.h"
+#include "services/error.h"
+#include "services/paths.h"
+#include "tests/support/scripted_interaction.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace wk::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// n bytes of i*7+3: no signature of the scanner, no NUL runs, easy to tell apart.
+inline Bytes Pattern(std::size_t n, std::uint8_t salt = 0) {
+    Bytes bytes(n);
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = std::uint8_t(i * 7 + 3 + salt);
+    return bytes;
+}
+
+inline void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
+}
+
+inline Bytes ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// An executable shell script, a stand-in for a tool of the tools folder.
+inline void WriteScript(const std::filesystem::path& path, const std::string& body) {
+    WriteBytes(path, ToBytes("#!/bin/sh\n" + body + "\n"));
+    ::chmod(path.c_str(), 0755);
+}
+
+class SelfbootFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        root = std::filesystem::temp_directory_path() / ("wk-selfboot-" + std::to_string(::getpid())) / name;
+        std::filesystem::remove_all(root);
+        app = root / "app";
+        folder = root / "my game";
+        std::filesystem::create_directories(app / "tools");
+        std::filesystem::create_directories(app / "iplogos");
+        std::filesystem::create_directories(folder);
+        SetAppFolderOverride(app.string());
+        options.selfbootFolder = folder.string();
+    }
+    void TearDown() override {
+        SetAppFolderOverride("");
+        std::filesystem::remove_all(root);
+    }
+
+    // The names in the selfboot folder, sorted.
+    std::vector<std::string> FolderNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::filesystem::path root, app, folder;
+    SessionOptions options;
+    ScriptedInteraction ui;
+};
+
+}  // namespace wk::test
