@@ -4,7 +4,6 @@
 // session 2 the ISO's boot area and volume descriptors followed by zeros.
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,9 +17,14 @@
 
 #include "descriptor.h"
 #include "form1.h"
+#include "output_file.h"
 
 namespace fs = std::filesystem;
 using namespace cdi4dc;
+using cditools::Fail;
+using cditools::Failure;
+using cditools::OutputFile;
+using cditools::Quoted;
 
 namespace {
 
@@ -29,43 +33,6 @@ constexpr std::size_t kSectorsPerChunk = 2048;
 constexpr std::uint32_t kBootSectors = 16;     // IP.BIN
 constexpr std::uint32_t kHeaderSectors = 18;   // IP.BIN and the two volume descriptors
 constexpr std::size_t kRawSector = 2352;
-
-struct Failure {
-    std::string message;
-};
-
-std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
-
-[[noreturn]] void Fail(const std::string& what, const fs::path& p, int error) {
-    throw Failure{what + " " + Quoted(p) + ": " + std::strerror(error)};
-}
-
-// The temporary output, removed again on every way out but the final rename; the
-// signal handler needs it as a plain string.
-char g_tempPath[4096];
-
-void RemoveTempAndExit(int) {
-    if (g_tempPath[0]) unlink(g_tempPath);
-    _exit(1);
-}
-
-struct Output {
-    int fd = -1;
-    fs::path finalPath;
-    std::uint64_t written = 0;
-
-    void Write(const void* data, std::size_t n) {
-        const auto* p = static_cast<const std::uint8_t*>(data);
-        while (n > 0) {
-            const ssize_t k = ::write(fd, p, n);
-            if (k < 0 && errno == EINTR) continue;
-            if (k <= 0) Fail("cannot write", finalPath, k < 0 ? errno : ENOSPC);
-            p += k;
-            n -= std::size_t(k);
-            written += std::uint64_t(k);
-        }
-    }
-};
 
 struct Input {
     int fd = -1;
@@ -125,13 +92,13 @@ std::string DescriptorName(const fs::path& output) {
     return name;
 }
 
-void WriteSilence(Output& out, std::int32_t sectors) {
+void WriteSilence(OutputFile& out, std::int32_t sectors) {
     const std::vector<std::uint8_t> zeros(kRawSector * std::size_t(sectors), 0);
     out.Write(zeros.data(), zeros.size());
 }
 
 // Pregap and run-out sectors: Form 1 units with zero user data.
-void WriteBlankUnits(Output& out, std::int32_t count) {
+void WriteBlankUnits(OutputFile& out, std::int32_t count) {
     static const std::vector<std::uint8_t> blank = [] {
         std::vector<std::uint8_t> unit(kUnitSize);
         EncodeForm1Unit(nullptr, unit.data());
@@ -142,7 +109,7 @@ void WriteBlankUnits(Output& out, std::int32_t count) {
 
 // The ISO's sectors as Form 1 units. Reading and writing one chunk overlap with the
 // encoding of the next.
-void WriteIsoUnits(Output& out, const Input& iso) {
+void WriteIsoUnits(OutputFile& out, const Input& iso) {
     const unsigned threads = UsableThreads();
     std::vector<std::uint8_t> user[2], units[2];
     for (int i = 0; i < 2; ++i) {
@@ -172,7 +139,7 @@ void WriteIsoUnits(Output& out, const Input& iso) {
 }
 
 // IP.BIN, the volume descriptors, then zeros: the same 300 sectors as data02.iso.
-void WriteHeaderImage(Output& out, const Input& iso, std::int32_t sectors) {
+void WriteHeaderImage(OutputFile& out, const Input& iso, std::int32_t sectors) {
     std::vector<std::uint8_t> user(std::size_t(sectors) * kUserSize, 0);
     iso.Read(0, kHeaderSectors, user.data());
     std::vector<std::uint8_t> units(std::size_t(sectors) * kUnitSize);
@@ -180,7 +147,7 @@ void WriteHeaderImage(Output& out, const Input& iso, std::int32_t sectors) {
     out.Write(units.data(), units.size());
 }
 
-void WriteImage(Output& out, const Input& iso, const Disc& disc, bool dataData) {
+void WriteImage(OutputFile& out, const Input& iso, const Disc& disc, bool dataData) {
     const Track& first = disc.sessions[0].tracks[0];
     const Track& second = disc.sessions[1].tracks[0];
     if (dataData) {
@@ -198,41 +165,6 @@ void WriteImage(Output& out, const Input& iso, const Disc& disc, bool dataData) 
     }
     const std::vector<std::uint8_t> descriptor = BuildDescriptor(disc);
     out.Write(descriptor.data(), descriptor.size());
-}
-
-Output CreateTemp(const fs::path& finalPath) {
-    std::error_code ec;
-    if (fs::is_directory(finalPath, ec)) throw Failure{"cannot create " + Quoted(finalPath) + ": Is a directory"};
-    const fs::path dir = finalPath.has_parent_path() ? finalPath.parent_path() : fs::path(".");
-    const std::string pattern = (dir / ("." + finalPath.filename().string().substr(0, 200) + ".XXXXXX")).string();
-    if (pattern.size() >= sizeof g_tempPath) throw Failure{"cannot create " + Quoted(finalPath) + ": File name too long"};
-    char name[sizeof g_tempPath];
-    std::memcpy(name, pattern.c_str(), pattern.size() + 1);
-    // Blocked while the name is published, so that a signal never leaves the file behind.
-    sigset_t all, old;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &old);
-    const int fd = mkostemp(name, O_CLOEXEC);
-    const int error = errno;
-    if (fd >= 0) std::memcpy(g_tempPath, name, sizeof name);
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-    if (fd < 0) Fail("cannot create", finalPath, error);
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    return Output{fd, finalPath};
-}
-
-void DiscardTemp() {
-    if (g_tempPath[0]) unlink(g_tempPath);
-    g_tempPath[0] = '\0';
-}
-
-void Finish(Output& out) {
-    if (::close(out.fd) != 0) Fail("cannot write", out.finalPath, errno);
-    out.fd = -1;
-    if (std::rename(g_tempPath, out.finalPath.c_str()) != 0) Fail("cannot create", out.finalPath, errno);
-    g_tempPath[0] = '\0';
 }
 
 void PrintTrack(int session, const Track& t) {
@@ -265,26 +197,18 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, RemoveTempAndExit);
-
     const fs::path isoPath = operands[0], outPath = operands[1];
     try {
         const Input iso = OpenIso(isoPath, dataData);
         Disc disc{dataData ? DataDataSessions(iso.sectors) : AudioDataSessions(iso.sectors), DescriptorName(outPath),
                   VolumeId(iso)};
-        Output out = CreateTemp(outPath);
-        try {
-            WriteImage(out, iso, disc, dataData);
-            Finish(out);
-        } catch (...) {
-            if (out.fd >= 0) ::close(out.fd);
-            DiscardTemp();
-            throw;
-        }
+        OutputFile out(outPath);
+        WriteImage(out, iso, disc, dataData);
+        out.Commit();
         std::printf("%s layout, ISO of %u sectors\n", dataData ? "Data/Data" : "Audio/Data", iso.sectors);
         PrintTrack(1, disc.sessions[0].tracks[0]);
         PrintTrack(2, disc.sessions[1].tracks[0]);
-        std::printf("Wrote %s (%llu bytes)\n", outPath.c_str(), static_cast<unsigned long long>(out.written));
+        std::printf("Wrote %s (%llu bytes)\n", outPath.c_str(), static_cast<unsigned long long>(out.Written()));
     } catch (const Failure& f) {
         std::fprintf(stderr, "cdi4dc: %s\n", f.message.c_str());
         return 1;

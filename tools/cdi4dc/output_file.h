@@ -1,0 +1,37 @@
+// What the CDI builder and the CDI ripper share: their failures, and an output file that
+// is written under a temporary name beside its final one and renamed only when complete,
+// so that a failed or interrupted run never leaves a partial file under the final name.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace cditools {
+
+// A failure as the program reports it: "<program>: <message>".
+struct Failure {
+    std::string message;
+};
+
+std::string Quoted(const std::filesystem::path& path);
+[[noreturn]] void Fail(const std::string& what, const std::filesystem::path& path, int error);
+
+class OutputFile {
+public:
+    explicit OutputFile(std::filesystem::path finalPath);  // creates the temporary file
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();  // removes the temporary file unless Commit succeeded
+
+    void Write(const void* data, std::size_t size);
+    void Commit();  // closes and renames; replaces a file of the final name
+    std::uint64_t Written() const { return written_; }
+
+private:
+    std::filesystem::path finalPath_;
+    int fd_ = -1;
+    std::uint64_t written_ = 0;
+};
+
+}  // namespace cditools
