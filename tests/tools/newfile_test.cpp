@@ -1,0 +1,74 @@
+#include "tool_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace tools_test;
+
+namespace {
+
+RunResult newfile(const std::vector<std::string>& args) { return run(toolPath("newfile"), args); }
+
+}  // namespace
+
+TEST(Newfile, MakesAFileOfExactlyTheSizeInZeros) {
+    TempDir dir;
+    for (const std::uintmax_t size : {0u, 1u, 2352u, 3u * 1024 * 1024 + 7}) {
+        SCOPED_TRACE(size);
+        const RunResult result = newfile({std::to_string(size), (dir / "000DUMMY.DAT").string()});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out + result.err, "");
+        const auto bytes = readFile(dir / "000DUMMY.DAT");
+        EXPECT_EQ(bytes.size(), size);
+        EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; }));
+    }
+}
+
+TEST(Newfile, ReplacesAnEarlierFile) {
+    TempDir dir;
+    writeText(dir / "audio.raw", std::string(5000, 'x'));
+    ASSERT_EQ(newfile({"100", (dir / "audio.raw").string()}).status, 0);
+    EXPECT_EQ(readFile(dir / "audio.raw"), std::vector<std::uint8_t>(100, 0));
+}
+
+TEST(Newfile, UsageAndErrorsLeaveNoFile) {
+    TempDir dir;
+    const std::string path = (dir / "dummy.dat").string();
+    const std::string usage = "usage: newfile SIZE PATH\n";
+    const auto badSize = [](const std::string& size) {
+        return "newfile: invalid size '" + size + "': expected a non-negative decimal number of bytes\n";
+    };
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {{}, 2, usage},
+        {{"100"}, 2, usage},
+        {{"100", path, "extra"}, 2, usage},
+        {{"--help"}, 0, usage},
+        // A selfboot folder bigger than the disc makes the caller pass a negative size.
+        {{"-5", path}, 2, badSize("-5")},
+        {{"", path}, 2, badSize("")},
+        {{"+5", path}, 2, badSize("+5")},
+        {{" 5", path}, 2, badSize(" 5")},
+        {{"12k", path}, 2, badSize("12k")},
+        {{"1.5", path}, 2, badSize("1.5")},
+        {{"99999999999999999999", path}, 2, badSize("99999999999999999999")},
+        {{"10", (dir / "no" / "x.dat").string()}, 1,
+         "newfile: cannot write " + (dir / "no" / "x.dat").string() + ": No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+        const RunResult result = newfile(c.args);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(c.status == 0 ? result.out : result.err, c.message);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+
+    // A refused size leaves an earlier file as it was.
+    writeText(path, "earlier");
+    EXPECT_EQ(newfile({"-1", path}).status, 2);
+    EXPECT_EQ(readFile(path), std::vector<std::uint8_t>({'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+}
