@@ -51,10 +51,8 @@ const char* BoxText(const Fatal& fatal) {
 [[noreturn]] void ReportFatal(const Fatal& fatal, const fs::path* createdOutput) {
     if (fatal.kind != kMessage) std::printf("\n%s: %s\n", fatal.text.c_str(), fatal.reason.c_str());
     std::fflush(stdout);
-    if (createdOutput) {
-        std::error_code ignored;
-        fs::remove(*createdOutput, ignored);
-    }
+    std::error_code ignored;
+    if (createdOutput && fs::is_regular_file(*createdOutput, ignored)) fs::remove(*createdOutput, ignored);
     if (DisplayAvailable()) {
         ShowErrorBox(BoxText(fatal));
     } else {

@@ -1,0 +1,167 @@
+#include "cdi_fixture.h"
+#include "run_program.h"
+
+#include <gtest/gtest.h>
+
+namespace trackweld::test {
+namespace {
+
+namespace fx = fixture;
+
+fx::Track Audio(std::int32_t length, std::uint32_t start = 0) {
+    fx::Track t;
+    t.mode = 0;
+    t.sizeCode = 2;
+    t.length = length;
+    t.totalLength = length;
+    t.startLba = start;
+    return t;
+}
+
+std::vector<std::uint8_t> OneTrackImage() { return fx::Build({0x80000006, {{{Audio(300)}}}}); }
+
+// DAO images carry a CUES chunk first, TAO images an ETNF chunk.
+std::string LayoutOf(const fs::path& nrg) {
+    const std::string bytes = Slurp(nrg);
+    if (bytes.size() < 16 || bytes.compare(bytes.size() - 8, 4, "NERO") != 0) return "not an NRG image";
+    const auto at = static_cast<std::uint8_t>(bytes[bytes.size() - 4]) << 24 |
+                    static_cast<std::uint8_t>(bytes[bytes.size() - 3]) << 16 |
+                    static_cast<std::uint8_t>(bytes[bytes.size() - 2]) << 8 | static_cast<std::uint8_t>(bytes.back());
+    const std::string chunk = bytes.substr(static_cast<std::size_t>(at), 4);
+    return chunk == "CUES" ? "DAO" : chunk == "ETNF" ? "TAO" : chunk;
+}
+
+const std::string kBack(29, '\b');
+
+TEST(TrackweldFrontEnd, ConsoleOfAConversion) {
+    ScratchFolder dir;
+    Spit(dir.path / "game.cdi", OneTrackImage());
+    const Ran ran = RunProgram({kTrackweld, "game"}, dir.path);
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.err, "");
+    const std::string expected =
+        "trackweld 0.9.9\n\n"
+        "Searching file: 'game'\n"
+        "Not found. Trying 'game.cdi' instead...\n"
+        "Found image file. Opening...\n"
+        "This is a v3.5 image\n"
+        "\nAnalyzing image...\n"
+        "Found 1 session(s)\n"
+        "Creating NRG file (DAO format)...\n"
+        "\nSession 1 has 1 track(s)\n"
+        "Saving  Track:  1  Type: Audio/2352  Size: 300     LBA: 0     \n" +
+        kBack + "[Current: 00%  Total: 00%]  " + kBack + "[Current: 42%  Total: 100%]  " + kBack +
+        "[Current: 85%  Total: 100%]  " + kBack + std::string(28, ' ') + kBack +
+        "\nInjecting NRG header...\n"
+        "\nAll done!\n"
+        "Good burnin'...\n";
+    EXPECT_EQ(ran.out, expected);
+    EXPECT_EQ(LayoutOf(dir.path / "game.nrg"), "DAO");
+}
+
+TEST(TrackweldFrontEnd, ArgumentsNameTheOutputAndLayout) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* image;
+        const char* output;
+        const char* layout;
+    };
+    const Case cases[] = {
+        {{"GAME.CDI"}, "GAME.CDI", "GAME.nrg", "DAO"},
+        {{"disc.img"}, "disc.img", "disc.img.nrg", "DAO"},
+        {{"a.cdi", "2", "out"}, "a.cdi", "out.nrg", "TAO"},
+        {{"a.cdi", "1", "out.NRG"}, "a.cdi", "out.NRG", "DAO"},
+        {{"a.cdi", "12", "out"}, "a.cdi", "out.nrg", "DAO"},
+        {{"a.cdi", "x", "out"}, "a.cdi", "out.nrg", "TAO"},
+        {{"a.cdi", "0", "out", "ignored"}, "a.cdi", "out.nrg", "TAO"},
+        {{"a.cdi", "2"}, "a.cdi", "a.nrg", "TAO"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder dir;
+        SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
+        Spit(dir.path / c.image, OneTrackImage());
+        std::vector<std::string> argv = {kTrackweld};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const Ran ran = RunProgram(argv, dir.path);
+        EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+        EXPECT_EQ(LayoutOf(dir.path / c.output), c.layout);
+        EXPECT_NE(ran.out.find(std::string("Creating NRG file (") + c.layout + " format)..."), std::string::npos);
+    }
+}
+
+TEST(TrackweldFrontEnd, NoArgumentsWithoutADisplay) {
+    ScratchFolder dir;
+    const Ran ran = RunProgram({kTrackweld}, dir.path);
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_EQ(ran.out, "trackweld 0.9.9\n\n");
+    EXPECT_NE(ran.err.find("usage: trackweld"), std::string::npos);
+    EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1);
+}
+
+TEST(TrackweldFrontEnd, FailuresEndWithStatusOneAndNoOutput) {
+    ScratchFolder dir;
+    Spit(dir.path / "good.cdi", OneTrackImage());
+    fx::Track negative = Audio(10);
+    negative.length = -4;
+    Spit(dir.path / "negative.cdi", fx::Build({0x80000006, {{{negative}}}}));
+    Spit(dir.path / "short.cdi", std::vector<std::uint8_t>(7, 1));
+    fs::create_directory(dir.path / "folder.cdi");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* console;  // the line before the box text, "" for none
+        const char* box;
+        const char* notLeft;  // a file that must not exist afterwards
+    };
+    const Case cases[] = {
+        {"missing image", {"nothing"}, "\nnothing.cdi: No such file or directory\n",
+         "File not found\n\nYou may have typed a wrong name or path to source CDI image", "nothing.nrg"},
+        {"image is a folder", {"folder.cdi"}, "\nfolder.cdi: Is a directory\n",
+         "File not found\n\nYou may have typed a wrong name or path to source CDI image", "folder.nrg"},
+        {"too short", {"short.cdi"}, "", "Image file is too short", "short.nrg"},
+        {"negative length in TAO", {"negative.cdi", "2", "neg"}, "",
+         "Negative track size found\nThese tracks cannot be saved to a TAO image", "neg.nrg"},
+        {"no destination folder", {"good.cdi", "1", "missing/out"}, "\nmissing/out.nrg: No such file or directory\n",
+         "Could not find destination path", "missing/out.nrg"},
+        {"destination is the image", {"good.cdi", "1", "good.cdi.nrg"}, "", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> argv = {kTrackweld};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        if (!c.box) {
+            // Output and image are one file: it must survive untouched.
+            fs::copy_file(dir.path / "good.cdi", dir.path / "good.cdi.nrg");
+            argv = {kTrackweld, "good.cdi.nrg", "1", "good.cdi.nrg"};
+            const Ran ran = RunProgram(argv, dir.path);
+            EXPECT_EQ(ran.status, 1);
+            EXPECT_EQ(ran.err, "Could not find destination path\n");
+            EXPECT_EQ(Slurp(dir.path / "good.cdi.nrg"), Slurp(dir.path / "good.cdi"));
+            continue;
+        }
+        const Ran ran = RunProgram(argv, dir.path);
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_EQ(ran.err, std::string(c.box) + "\n");
+        const std::string tail = std::string(c.console);
+        EXPECT_EQ(ran.out.substr(ran.out.size() - std::min(ran.out.size(), tail.size())), tail) << ran.out;
+        EXPECT_FALSE(fs::exists(dir.path / c.notLeft));
+    }
+}
+
+TEST(TrackweldFrontEnd, FailedWriteRemovesTheOutput) {
+    ScratchFolder dir;
+    Spit(dir.path / "big.cdi", fx::Build({0x80000006, {{{Audio(2000)}}}}));
+    // Writes beyond 1 MiB fail, within the track's payload and within the chunks.
+    for (long limit : {1048576L, 2000L * 2352}) {
+        SCOPED_TRACE(limit);
+        const Ran ran = RunProgram({kTrackweld, "big.cdi", "1", "out"}, dir.path, limit);
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_EQ(ran.err, "Could not save track\n");
+        const std::string tail = "\nout.nrg: File too large\n";
+        EXPECT_EQ(ran.out.substr(ran.out.size() - tail.size()), tail);
+        EXPECT_FALSE(fs::exists(dir.path / "out.nrg"));
+    }
+}
+
+}  // namespace
+}  // namespace trackweld::test
