@@ -1,0 +1,269 @@
+// QtInteraction in offscreen widget tests: message boxes titled and iconed by kind,
+// the selection dialog's caption, list, refusals and answer, and the file and folder
+// choosers' titles, filters, default names and results. With WK_SCREENSHOT_DIR set (the
+// screenshot script under Xvfb) the selection dialogs are also saved as pictures.
+#include "modal.h"
+#include "services/qt/file_list_dialog.h"
+#include "services/qt/name_filters.h"
+#include "services/qt/qt_interaction.h"
+
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace wk::test {
+namespace {
+
+QPushButton* ButtonNamed(QWidget* dialog, const QString& text) {
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->text().remove(u'&') == text) return button;
+    ADD_FAILURE() << "no button " << text.toStdString();
+    return nullptr;
+}
+
+void Click(QWidget* dialog, const QString& text) {
+    if (QPushButton* button = ButtonNamed(dialog, text)) button->click();
+}
+
+void Touch(const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+// The window as the screen shows it, frame and caption included where a window manager
+// draws them.
+void SaveScreenshot(QWidget* window, const char* name) {
+    const QByteArray dir = qgetenv("WK_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QTest::qWait(400);  // let the window manager frame and paint it
+    const QRect frame = window->frameGeometry();
+    QPixmap picture = window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    EXPECT_TRUE(picture.save(QString::fromLocal8Bit(dir) + "/" + name));
+}
+
+TEST(QtInteractionBoxes, TitleIconAndButtonsByKind) {
+    const struct {
+        MessageKind kind;
+        const char* title;
+        QMessageBox::Icon icon;
+    } kinds[] = {{MessageKind::Error, "Error", QMessageBox::Critical},
+                 {MessageKind::Warning, "Warning", QMessageBox::Warning},
+                 {MessageKind::Question, "Question", QMessageBox::Question},
+                 {MessageKind::Information, "Information", QMessageBox::Information}};
+    QWidget parent;
+    QtInteraction ui(&parent);
+    for (const auto& k : kinds) {
+        bool seen = false;
+        OnNextModal([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->windowTitle(), k.title);
+            EXPECT_EQ(box->icon(), k.icon);
+            EXPECT_EQ(box->text(), "Some text");
+            EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+            seen = true;
+            Click(box, "OK");
+        });
+        ui.message(k.kind, "Some text");
+        EXPECT_TRUE(seen) << k.title;
+
+        for (bool yes : {true, false}) {
+            OnNextModal([&](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                ASSERT_NE(box, nullptr);
+                EXPECT_EQ(box->windowTitle(), k.title);
+                EXPECT_EQ(box->icon(), k.icon);
+                EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+                Click(box, yes ? "Yes" : "No");
+            });
+            EXPECT_EQ(ui.ask(k.kind, "Sure?"), yes) << k.title;
+        }
+    }
+}
+
+class SelectionDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        for (const char* name : {"b.mr", "A.MR", "notes.txt", ".hidden.mr"}) Touch(folder.filePath(name));
+        QDir(folder.path()).mkdir("sub.mr");
+    }
+    FileListDialog Request(const char* caption, const char* pattern) {
+        FileListDialog request;
+        request.caption = caption;
+        request.folder = folder.path().toStdString();
+        request.pattern = pattern;
+        request.accept = [this](const std::string& selected) {
+            offered.push_back(selected);
+            if (selected.empty()) {
+                ui.message(MessageKind::Error, "Please select a MR logo.");
+                return false;
+            }
+            return true;
+        };
+        return request;
+    }
+    QTemporaryDir folder;
+    QWidget parent;
+    QtInteraction ui{&parent};
+    std::vector<std::string> offered;
+};
+
+TEST_F(SelectionDialog, ListsMatchingFilesAndRefusesAnEmptySelection) {
+    const FileListDialog request = Request("Select a logo...", "*.mr");
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<FileListSelectionDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Select a logo...");
+        EXPECT_FALSE(dialog->windowFlags() & Qt::WindowCloseButtonHint);
+        EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMinMaxButtonsHint);
+        QListWidget* list = dialog->list();
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->item(0)->text(), "A.MR");
+        EXPECT_EQ(list->item(1)->text(), "b.mr");
+        list->setCurrentRow(0);
+        SaveScreenshot(dialog, "select-mr-logo.png");
+        list->clearSelection();
+        // OK with nothing selected: the message over the dialog, which stays open.
+        OnNextModal(
+            [&, dialog](QWidget* box) {
+                EXPECT_EQ(qobject_cast<QMessageBox*>(box)->text(), "Please select a MR logo.");
+                Click(box, "OK");
+                EXPECT_TRUE(dialog->isVisible());
+                list->setCurrentRow(1);
+                Click(dialog, "OK");
+            },
+            dialog);
+        Click(dialog, "OK");
+    });
+    EXPECT_TRUE(ui.selectFile(request));
+    EXPECT_EQ(offered, (std::vector<std::string>{"", "b.mr"}));
+}
+
+TEST_F(SelectionDialog, DoubleClickChoosesAndCancelIsCanceled) {
+    const FileListDialog request = Request("Select the Main binary...", "");
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<FileListSelectionDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Select the Main binary...");
+        EXPECT_EQ(dialog->list()->count(), 3);  // every plain file, no folder, no hidden file
+        dialog->list()->setCurrentRow(2);
+        SaveScreenshot(dialog, "select-main-binary.png");
+        emit dialog->list()->itemDoubleClicked(dialog->list()->item(2));
+    });
+    EXPECT_TRUE(ui.selectFile(request));
+    EXPECT_EQ(offered, std::vector<std::string>{"notes.txt"});
+
+    OnNextModal([&](QWidget* w) { Click(w, "Cancel"); });
+    EXPECT_FALSE(ui.selectFile(request));
+    EXPECT_EQ(offered.size(), 1u);
+}
+
+TEST(QtNameFilters, BlankSeparatedPatternsKeepingTheNames) {
+    EXPECT_EQ(QtNameFilters("All supported (*.cdi; *.iso; *.cue)|*.cdi; *.iso; *.cue|ISO image (*.iso)|*.iso|"
+                            "All files (*.*)|*.*"),
+              (QStringList{"All supported (*.cdi *.iso *.cue)", "ISO image (*.iso)", "All files (*.*)"}));
+    EXPECT_EQ(QtNameFilters(std::string("Images\0*.cdi;*.nrg\0", 19)), QStringList{"Images (*.cdi *.nrg)"});
+}
+
+class FileChoosers : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QTemporaryDir dir;
+    QWidget parent;
+    QtInteraction ui{&parent};
+};
+
+TEST_F(FileChoosers, OpenOffersTheFiltersAndOnlyExistingFiles) {
+    Touch(dir.filePath("game.iso"));
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Open");
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+        EXPECT_EQ(dialog->nameFilters(), (QStringList{"ISO image (*.iso)", "All files (*.*)"}));
+        EXPECT_EQ(dialog->selectedNameFilter(), "ISO image (*.iso)");
+        dialog->setDirectory(dir.path());
+        dialog->selectFile(dir.filePath("game.iso"));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    EXPECT_EQ(ui.chooseOpenFile("ISO image (*.iso)|*.iso|All files (*.*)|*.*", true), dir.filePath("game.iso").toStdString());
+
+    OnNextModal([&](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    EXPECT_EQ(ui.chooseOpenFile("All files (*.*)|*.*", true), "");
+}
+
+TEST_F(FileChoosers, SaveOffersTheDefaultNameAndAppendsTheExtension) {
+    SaveRequest request;
+    request.filter = "All files (*.*)|*.*|";
+    request.defaultName = "MYGAME DAO.nrg";
+    request.defaultExtension = "cdi";
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Save");
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text(), "MYGAME DAO.nrg");
+        dialog->setDirectory(dir.path());
+        dialog->selectFile("game");
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    EXPECT_EQ(ui.chooseSaveFile(request), dir.filePath("game.cdi").toStdString());
+}
+
+TEST_F(FileChoosers, SaveAsksBeforeReplacingAFile) {
+    Touch(dir.filePath("old.cdi"));
+    SaveRequest request;
+    request.filter = "All files (*.*)|*.*|";
+    request.defaultName = "old.cdi";
+    request.defaultExtension = "cdi";
+    bool asked = false;
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(dir.path());
+        dialog->selectFile("old.cdi");
+        OnNextModal(
+            [&](QWidget* box) {
+                asked = qobject_cast<QMessageBox*>(box) != nullptr;
+                Click(box, "Yes");
+            },
+            dialog);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    EXPECT_EQ(ui.chooseSaveFile(request), dir.filePath("old.cdi").toStdString());
+    EXPECT_TRUE(asked);
+}
+
+TEST_F(FileChoosers, FolderChooserReturnsTheFolder) {
+    QDir(dir.path()).mkdir("Sonic Demo");
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Browse for a folder.");
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+        EXPECT_TRUE(dialog->testOption(QFileDialog::ShowDirsOnly));
+        dialog->setDirectory(dir.path());
+        dialog->selectFile(dir.filePath("Sonic Demo"));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    EXPECT_EQ(ui.chooseFolder("Browse for a folder."), dir.filePath("Sonic Demo").toStdString());
+
+    OnNextModal([&](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    EXPECT_EQ(ui.chooseFolder("Browse for a folder."), "");
+}
+
+}  // namespace
+}  // namespace wk::test
