@@ -17,7 +17,7 @@ QStringList ListFolderFiles(const QString& folder, const QString& pattern) {
 }
 
 FileListSelectionDialog::FileListSelectionDialog(const FileListDialog& request, QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       request_(request),
       list_(new QListWidget(this)) {
     setWindowTitle(QString::fromLocal8Bit(request.caption));
