@@ -88,8 +88,7 @@ void CopyTrackPayload(const CdiImage& image, ByteSink& output, const std::string
 }
 
 void ConvertSessions(CdiImage& image, NrgLayout layout, ByteSink& output, const std::string& outputName,
-                     ConversionEvents& events) {
-    CopyBlocks blocks = ReserveCopyBlocks();
+                     CopyBlocks& blocks, ConversionEvents& events) {
     NrgWriter writer;
     writer.layout = layout;
     CdiTrack track;

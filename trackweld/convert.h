@@ -81,6 +81,6 @@ void CopyTrackPayload(const CdiImage& image, ByteSink& output, const std::string
 // Everything after the session count was read: the sessions, their tracks and the
 // chunks. Throws Fatal on every failure; the output then holds what was written.
 void ConvertSessions(CdiImage& image, NrgLayout layout, ByteSink& output, const std::string& outputName,
-                     ConversionEvents& events);
+                     CopyBlocks& blocks, ConversionEvents& events);
 
 }  // namespace trackweld

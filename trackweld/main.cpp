@@ -159,8 +159,9 @@ int main(int argc, char** argv) {
         if (!output.sink) throw Fatal(kCannotCreate, job.output, ReasonFor(output.error));
         created = true;
 
+        CopyBlocks blocks = ReserveCopyBlocks();
         ConsoleProgress progress;
-        ConvertSessions(image, job.layout, *output.sink, job.output, progress);
+        ConvertSessions(image, job.layout, *output.sink, job.output, blocks, progress);
         output.sink.reset();
         std::printf("\nAll done!\n");
         std::printf("Good burnin'...\n");

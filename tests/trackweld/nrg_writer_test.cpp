@@ -58,7 +58,8 @@ Converted Convert(const fx::Image& image, NrgLayout layout) {
     ReadSessionCount(cdi);
     MemorySink sink;
     ConversionEvents quiet;
-    ConvertSessions(cdi, layout, sink, "out.nrg", quiet);
+    CopyBlocks blocks = ReserveCopyBlocks();
+    ConvertSessions(cdi, layout, sink, "out.nrg", blocks, quiet);
     result.nrg = std::move(sink.bytes);
     return result;
 }
@@ -225,7 +226,8 @@ TEST(TrackweldWriter, TruncatedTrackDataIsAFailure) {
     MemorySink sink;
     ConversionEvents quiet;
     try {
-        ConvertSessions(opened, kNrgTao, sink, "out.nrg", quiet);
+        CopyBlocks blocks = ReserveCopyBlocks();
+        ConvertSessions(opened, kNrgTao, sink, "out.nrg", blocks, quiet);
         ADD_FAILURE() << "converted";
     } catch (const Fatal& fatal) {
         EXPECT_EQ(fatal.kind, 3);
@@ -256,7 +258,8 @@ TEST(TrackweldWriter, FailedWritesAreReported) {
         FailingSink sink(room);
         ConversionEvents quiet;
         try {
-            ConvertSessions(image, kNrgDao, sink, "out.nrg", quiet);
+            CopyBlocks blocks = ReserveCopyBlocks();
+            ConvertSessions(image, kNrgDao, sink, "out.nrg", blocks, quiet);
             ADD_FAILURE() << "converted";
         } catch (const Fatal& fatal) {
             EXPECT_EQ(fatal.kind, 2);
@@ -276,7 +279,8 @@ TEST(TrackweldWriter, ProgressEvery128Sectors) {
     CdiImage cdi = OpenCdiImage(blob, "in.cdi");
     ReadSessionCount(cdi);
     MemorySink sink;
-    ConvertSessions(cdi, kNrgDao, sink, "out.nrg", recorder);
+    CopyBlocks blocks = ReserveCopyBlocks();
+    ConvertSessions(cdi, kNrgDao, sink, "out.nrg", blocks, recorder);
     ASSERT_EQ(recorder.seen.size(), 3u);
     EXPECT_EQ(recorder.seen[0].first, 0u);
     EXPECT_EQ(recorder.seen[1].first, 42u);

@@ -1,0 +1,73 @@
+// Writes the seed corpus of the fuzz target: small images that reach every branch of
+// the reader and the writer. Run: make_seeds <folder>.
+#include "cdi_fixture.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fx = trackweld::fixture;
+
+namespace {
+
+fx::Track Track(std::uint32_t mode, std::uint32_t code, std::int32_t pregap, std::int32_t length, std::uint32_t start) {
+    fx::Track t;
+    t.mode = mode;
+    t.sizeCode = code;
+    t.pregap = pregap;
+    t.length = length;
+    t.totalLength = pregap + (length > 0 ? length : 0);
+    t.startLba = start;
+    return t;
+}
+
+void Write(const std::filesystem::path& folder, const std::string& name, const fx::Image& image) {
+    const auto bytes = fx::Build(image);
+    std::ofstream out(folder / (name + ".cdi"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_seeds <folder>\n");
+        return 2;
+    }
+    const std::filesystem::path folder = argv[1];
+    std::filesystem::create_directories(folder);
+    const fx::Track audio = Track(0, 2, 0, 1, 0);
+    const fx::Track data = Track(2, 1, 1, 1, 11702);
+    for (std::uint32_t version : {0x80000004u, 0x80000005u, 0x80000006u}) {
+        const std::string v = std::to_string(version & 0xF);
+        Write(folder, "audio-data-v" + v, {version, {{{audio}}, {{data}}}});
+        Write(folder, "open-session-v" + v, {version, {{{audio, data}}, {}, {{audio}}}});
+    }
+    fx::Track flagged = data;
+    flagged.leadingFlag = 1;
+    flagged.marker = 0;
+    flagged.trailingFlag = 0;
+    flagged.nameLength = 255;
+    Write(folder, "flags", {0x80000006, {{{flagged, Track(1, 0, 0, 2, 10)}}}});
+    fx::Track unnamed = audio;
+    unnamed.nameLength = 0;
+    Write(folder, "raw-mode2", {0x80000006, {{{unnamed}}, {{Track(2, 2, 1, 2, 11702), Track(0, 2, 0, 1, 11800)}}}});
+    fx::Track negative = audio;
+    negative.length = -1;
+    Write(folder, "negative", {0x80000006, {{{negative}}, {{negative}}}});
+    fx::Track badMark = audio;
+    badMark.badMark = 2;
+    Write(folder, "bad-mark", {0x80000006, {{{badMark}}}});
+    fx::Track badSize = audio;
+    badSize.sizeCode = 3;
+    Write(folder, "bad-size", {0x80000006, {{{badSize}}}});
+    fx::Track badMode = audio;
+    badMode.mode = 7;
+    Write(folder, "bad-mode", {0x80000006, {{{badMode}}}});
+    fx::Image noSessions{0x80000006, {{{audio}}}};
+    noSessions.sessionCountField = 0;
+    Write(folder, "no-sessions", noSessions);
+    Write(folder, "bad-version", {0x80000007, {{{audio}}}});
+    return 0;
+}
