@@ -1,0 +1,423 @@
+#include "app/main_window.h"
+
+#include "app/picture_button.h"
+#include "app/startup.h"
+#include "app/wrapped_check_box.h"
+#include "services/convert.h"
+#include "services/error.h"
+#include "services/interaction.h"
+#include "services/settings.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+
+#include <iostream>
+
+namespace wk {
+
+namespace {
+
+// The layout is given in twips; 15 twips make a pixel, and Qt scales pixels for high DPI.
+int px(int twips) {
+    return (twips + 7) / 15;
+}
+QRect twipRect(int left, int top, int width, int height) {
+    return QRect(px(left), px(top), px(width), px(height));
+}
+
+// The window's outer size in twips includes what the window system draws around the
+// client area; these are the parts of it the menu bar and client area lie within.
+constexpr int kWindowWidth = 4215;
+constexpr int kDesignedWindowHeight = 4590;
+constexpr int kBorder = 45;
+constexpr int kCaption = 345;
+constexpr int kMenuBar = 300;
+
+const QColor kBackground(109, 65, 65);
+
+const char* const kSeflbootFolder = "Seflboot folder:";
+
+QString qs(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    setObjectName("frmMain");
+    setWindowTitle("Wyvernkiln");
+    setWindowIcon(QIcon(":/pictures/icon.svg"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // The twip layout was drawn for an 8-point system font, about 11 pixels high.
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
+    buildControls();
+    buildMenus();
+    setWindowHeight(kDesignedWindowHeight);
+}
+
+void MainWindow::buildControls() {
+    client_ = new QWidget(this);
+    client_->setObjectName("client");
+    client_->setAutoFillBackground(true);
+    QPalette colours = client_->palette();
+    colours.setColor(QPalette::Window, kBackground);
+    colours.setColor(QPalette::WindowText, Qt::white);
+    colours.setColor(QPalette::Disabled, QPalette::WindowText, QColor(190, 160, 160));
+    client_->setPalette(colours);
+    setCentralWidget(client_);
+
+    const struct {
+        const char* name;
+        const char* picture;
+        const char* tip;
+        int left;
+        void (MainWindow::*handler)();
+    } modeButtons[] = {
+        {"imgDiscJuggler", ":/pictures/discjuggler.svg", "Create DiscJuggler images", 120, &MainWindow::discJugglerClicked},
+        {"imgNeroDAO", ":/pictures/nero_dao.svg", "Create Nero DAO images", 960, &MainWindow::neroDaoClicked},
+        {"imgNeroTAO", ":/pictures/nero_tao.svg", "Create Nero TAO images", 1800, &MainWindow::neroTaoClicked},
+        {"imgCDRecord", ":/pictures/cdrecord.svg", "CDRecord GUI", 2640, &MainWindow::cdRecordClicked},
+        {"imgCDImageBurner", ":/pictures/cdimageburner.svg", "Burn CD images", 3480, &MainWindow::cdImageBurnerClicked},
+    };
+    for (const auto& b : modeButtons) {
+        auto* button = new PictureButton(qs(b.picture), client_);
+        button->setObjectName(b.name);
+        button->setToolTip(qs(b.tip));
+        button->setGeometry(twipRect(b.left, 120, 480, 480));
+        connect(button, &QAbstractButton::clicked, this, b.handler);
+    }
+
+    frame1_ = new QGroupBox("DiscJuggler", client_);
+    frame1_->setObjectName("Frame1");
+    frame1_->setGeometry(twipRect(120, 720, 3975, 2895));
+
+    imgProcess_ = new PictureButton(":/pictures/process.svg", client_);
+    imgProcess_->setObjectName("imgProcess");
+    imgProcess_->setGeometry(twipRect(2640, 3840, 1350, 525));
+    connect(imgProcess_, &QAbstractButton::clicked, this, &MainWindow::processClicked);
+
+    auto label = [this](const char* name, const char* text, int left, int top) {
+        auto* l = new QLabel(qs(text), frame1_);
+        l->setObjectName(name);
+        l->move(px(left), px(top));
+        l->adjustSize();
+        return l;
+    };
+    auto textBox = [this](const char* name, int top) {
+        auto* t = new QLineEdit(frame1_);
+        t->setObjectName(name);
+        t->setFrame(false);
+        t->setGeometry(twipRect(120, top, 2175, 285));
+        return t;
+    };
+
+    lblFilename_ = label("lblFilename", "Selfboot folder:", 120, 360);
+    txtFoldername_ = textBox("txtFoldername", 600);
+    txtFilename_ = textBox("txtFilename", 600);
+
+    auto* imgBrowse = new PictureButton(":/pictures/browse.svg", frame1_);
+    imgBrowse->setObjectName("imgBrowse");
+    imgBrowse->setGeometry(twipRect(2640, 600, 1020, 345));
+    connect(imgBrowse, &QAbstractButton::clicked, this, &MainWindow::browseClicked);
+
+    lblCDlabel_ = label("lblCDlabel", "CD label:", 120, 1200);
+    txtCDlabel_ = textBox("txtCDlabel", 1440);
+    txtCDlabel_->setMaxLength(32);
+
+    lblBurnSpeed_ = label("lblBurnSpeed", "Burn speed:", 2400, 1200);
+    cboBurnSpeed_ = new QComboBox(frame1_);
+    cboBurnSpeed_->setObjectName("cboBurnSpeed");
+    cboBurnSpeed_->setEditable(true);
+    cboBurnSpeed_->setInsertPolicy(QComboBox::NoInsert);
+    cboBurnSpeed_->addItems({"1", "2", "4", "6", "8", "12", "16", "24", "32", "40", "48", "56"});
+    cboBurnSpeed_->setCurrentText("8");
+    cboBurnSpeed_->setGeometry(twipRect(2400, 1440, 975, 315));
+    lblBurnSpeedX_ = label("lblBurnSpeedX", "x", 3435, 1560);
+    for (QWidget* w : {static_cast<QWidget*>(lblBurnSpeed_), static_cast<QWidget*>(cboBurnSpeed_),
+                       static_cast<QWidget*>(lblBurnSpeedX_)})
+        w->hide();
+
+    chkMultisession_ = new QCheckBox("Multisession", frame1_);
+    chkMultisession_->setObjectName("chkMultisession");
+    // As wide as its caption needs where the frame leaves the room.
+    chkMultisession_->setGeometry(twipRect(2400, 1530, 1215, 195));
+    chkMultisession_->resize(std::min(chkMultisession_->sizeHint().width(), px(3975 - 2400 - 60)),
+                             chkMultisession_->height());
+    chkMultisession_->hide();
+
+    lblDiscFormat_ = label("lblDiscFormat", "Disc format:", 120, 2040);
+    cboDiscFormat_ = new QComboBox(frame1_);
+    cboDiscFormat_->setObjectName("cboDiscFormat");
+    cboDiscFormat_->addItems({qs(kFormatAudioData), qs(kFormatDataData)});
+    cboDiscFormat_->setCurrentIndex(-1);  // nothing chosen until start-up chooses
+    cboDiscFormat_->setGeometry(twipRect(120, 2280, 2175, 315));
+    connect(cboDiscFormat_, &QComboBox::activated, this, &MainWindow::discFormatClicked);
+
+    cbMerge_ = new WrappedCheckBox("Merge previous session", frame1_);
+    cbMerge_->setObjectName("cbMerge");
+    cbMerge_->setGeometry(twipRect(2400, 2280, 1455, 375));
+    cbMerge_->hide();
+
+    // Typing order: the frame's inputs from top to bottom.
+    setTabOrder(txtFoldername_, txtFilename_);
+    setTabOrder(txtFilename_, txtCDlabel_);
+    setTabOrder(txtCDlabel_, cboBurnSpeed_);
+    setTabOrder(cboBurnSpeed_, chkMultisession_);
+    setTabOrder(chkMultisession_, cboDiscFormat_);
+    setTabOrder(cboDiscFormat_, cbMerge_);
+}
+
+void MainWindow::buildMenus() {
+    QMenu* file = menuBar()->addMenu("&File");
+    file->setObjectName("mnuFile");
+    QAction* exit = file->addAction("E&xit", this, &QWidget::close);
+    exit->setObjectName("mnuFileExit");
+
+    QMenu* extras = menuBar()->addMenu("&Extras");
+    extras->setObjectName("mnuExtras");
+    mnuExtrasISOSettings_ = extras->addMenu("ISO settings");
+    mnuExtrasISOSettings_->setObjectName("mnuExtrasISOSettings");
+    mnuExtrasISOSettings_->menuAction()->setObjectName("mnuExtrasISOSettingsEntry");
+
+    auto toggle = [this](QMenu* menu, const char* name, const char* caption, QKeyCombination shortcut, bool checked) {
+        QAction* action = menu->addAction(qs(caption));
+        action->setObjectName(name);
+        action->setCheckable(true);
+        action->setChecked(checked);
+        action->setShortcut(QKeySequence(shortcut));
+        return action;
+    };
+    mnuExtrasISOSettingsLevel2_ = toggle(mnuExtrasISOSettings_, "mnuExtrasISOSettingsLevel2", "&Level 2", Qt::CTRL | Qt::Key_L, true);
+    mnuExtrasISOSettingsJoliet_ = toggle(mnuExtrasISOSettings_, "mnuExtrasISOSettingsJoliet", "&Joliet", Qt::CTRL | Qt::Key_J, true);
+    mnuExtrasISOSettingsRockRidge_ =
+        toggle(mnuExtrasISOSettings_, "mnuExtrasISOSettingsRockRidge", "&Rock Ridge", Qt::CTRL | Qt::Key_R, true);
+    extras->addSeparator()->setObjectName("barrr");
+    mnuExtrasBurnCDDATracks_ = toggle(extras, "mnuExtrasBurnCDDATracks", "Burn CDDA tracks", Qt::CTRL | Qt::Key_T, false);
+    mnuExtrasAddDummyFile_ = toggle(extras, "mnuExtrasAddDummyFile", "Add dummy file", Qt::CTRL | Qt::Key_D, false);
+    mnuExtrasInsertMRlogo_ = toggle(extras, "mnuExtrasInsertMRlogo", "Insert MR logo", Qt::CTRL | Qt::Key_I, false);
+    mnuExtrasBootsectorOnly_ =
+        toggle(extras, "mnuExtrasBootsectorOnly", "Bootsector only (IP.BIN)", Qt::CTRL | Qt::Key_B, false);
+    extras->addSeparator()->setObjectName("mnuBar2");
+    extras->addAction("Associate Extensions", this, &MainWindow::associateClicked)->setObjectName("mnuExtrasAssociate");
+
+    QMenu* help = menuBar()->addMenu("&Help");
+    help->setObjectName("mnuHelp");
+    help->addAction("Check for Update", this, &MainWindow::checkForUpdateClicked)->setObjectName("mnuHelpCheckforUpdate");
+    help->addSeparator()->setObjectName("mnuHelpBar1");
+    help->addAction("&About", this, &MainWindow::aboutClicked)->setObjectName("mnuHelpAbout");
+}
+
+void MainWindow::setInteraction(UserInteraction* interaction) {
+    interaction_ = interaction;
+}
+
+void MainWindow::setWindowHeight(int twips) {
+    const QSize client(px(kWindowWidth - 2 * kBorder), px(twips - kCaption - 2 * kBorder - kMenuBar));
+    client_->setFixedSize(client);
+    setFixedSize(client.width(), menuBar()->sizeHint().height() + client.height());
+}
+
+void MainWindow::showCentred() {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect placed(QPoint(), size());
+        placed.moveCenter(screen->availableGeometry().center());
+        move(placed.topLeft());
+    }
+    show();
+}
+
+QString MainWindow::discFormat() const {
+    return cboDiscFormat_->currentText();
+}
+
+void MainWindow::enterMode(Mode mode) {
+    const bool imageMode = mode == Mode::CDImageBurner;
+    const bool cdRecord = mode == Mode::CDRecord;
+    static const char* const captions[] = {kModeDiscJuggler, kModeNeroDAO, kModeNeroTAO, kModeCDRecord, kModeCDImageBurner};
+
+    // The disc-format list: "Multisession" is there in CDRecord mode, and stays through
+    // CD Image Burner mode until one of the image modes takes it away.
+    if (cdRecord && cboDiscFormat_->count() == 2) {
+        cboDiscFormat_->addItem(qs(kFormatMultisession));
+    } else if (!cdRecord && !imageMode) {
+        if (discFormat() == qs(kFormatMultisession)) cboDiscFormat_->setCurrentIndex(0);
+        if (cboDiscFormat_->count() == 3) cboDiscFormat_->removeItem(2);
+    }
+    const bool multisession = discFormat() == qs(kFormatMultisession);
+
+    frame1_->setTitle(qs(captions[static_cast<int>(mode)]));
+    lblFilename_->setText(imageMode ? "CD image:" : kSeflbootFolder);
+    lblFilename_->adjustSize();
+    frame1_->resize(frame1_->width(), px(imageMode ? 2055 : 2895));
+    imgProcess_->move(imgProcess_->x(), px(imageMode ? 3000 : 3840));
+    setWindowHeight(imageMode ? 4425 : 5280);
+
+    txtFoldername_->setVisible(!imageMode);
+    txtFilename_->setVisible(imageMode);
+    for (QWidget* w : {static_cast<QWidget*>(lblCDlabel_), static_cast<QWidget*>(txtCDlabel_),
+                       static_cast<QWidget*>(lblDiscFormat_), static_cast<QWidget*>(cboDiscFormat_)})
+        w->setVisible(!imageMode);
+
+    const bool speedShown = cdRecord || imageMode;
+    lblBurnSpeed_->setVisible(speedShown);
+    cboBurnSpeed_->setVisible(speedShown);
+    lblBurnSpeedX_->setVisible(speedShown);
+    if (speedShown) {
+        lblBurnSpeed_->move(px(imageMode ? 120 : 2400), lblBurnSpeed_->y());
+        cboBurnSpeed_->move(px(imageMode ? 120 : 2400), cboBurnSpeed_->y());
+        lblBurnSpeedX_->move(px(imageMode ? 1160 : 3440), lblBurnSpeedX_->y());
+    }
+
+    cbMerge_->setVisible(cdRecord && multisession);
+    // Only the image pipelines read the Multisession box, so the folder modes hide it
+    // rather than leave it over the burn-speed box.
+    if (imageMode) {
+        const QString name = txtFilename_->text();
+        const QString last3 = name.right(3).toUpper();
+        chkMultisession_->setVisible(last3 == "ISO" || last3 == "CUE");
+    } else {
+        chkMultisession_->hide();
+    }
+
+    mnuExtrasISOSettings_->menuAction()->setEnabled(!imageMode);
+    mnuExtrasBurnCDDATracks_->setEnabled(cdRecord && discFormat() == qs(kFormatAudioData));
+    const bool folderExtras = !imageMode && !(cdRecord && multisession);
+    mnuExtrasAddDummyFile_->setEnabled(folderExtras);
+    mnuExtrasInsertMRlogo_->setEnabled(folderExtras);
+    mnuExtrasBootsectorOnly_->setEnabled(folderExtras);
+}
+
+void MainWindow::discJugglerClicked() { enterMode(Mode::DiscJuggler); }
+void MainWindow::neroDaoClicked() { enterMode(Mode::NeroDAO); }
+void MainWindow::neroTaoClicked() { enterMode(Mode::NeroTAO); }
+void MainWindow::cdRecordClicked() { enterMode(Mode::CDRecord); }
+void MainWindow::cdImageBurnerClicked() { enterMode(Mode::CDImageBurner); }
+
+void MainWindow::discFormatClicked() {
+    applyDiscFormatRules();
+}
+
+// "Burn CDDA tracks" only matters to the CDRecord Audio/Data burn, so it stays off in
+// the image modes whatever format is picked there.
+void MainWindow::applyDiscFormatRules() {
+    const QString format = discFormat();
+    const bool multisession = format == qs(kFormatMultisession);
+    cbMerge_->setVisible(multisession);
+    mnuExtrasISOSettings_->menuAction()->setEnabled(true);
+    mnuExtrasBurnCDDATracks_->setEnabled(format == qs(kFormatAudioData) && frame1_->title() == qs(kModeCDRecord));
+    mnuExtrasAddDummyFile_->setEnabled(!multisession);
+    mnuExtrasInsertMRlogo_->setEnabled(!multisession);
+    mnuExtrasBootsectorOnly_->setEnabled(!multisession);
+}
+
+// The Browse, Process, Associate, Check for Update and About actions arrive later.
+void MainWindow::browseClicked() {}
+void MainWindow::processClicked() {}
+void MainWindow::associateClicked() {}
+void MainWindow::checkForUpdateClicked() {}
+void MainWindow::aboutClicked() {}
+
+SessionOptions& MainWindow::session() {
+    session_.mode = frame1_->title().toStdString();
+    session_.selfbootFolder = txtFoldername_->text().toStdString();
+    session_.imageFile = txtFilename_->text().toStdString();
+    session_.cdLabel = txtCDlabel_->text().toStdString();
+    session_.discFormat = discFormat().toStdString();
+    session_.burnSpeed = cboBurnSpeed_->currentText().toStdString();
+    session_.multisession = static_cast<int>(chkMultisession_->checkState());
+    session_.mergePreviousSession = static_cast<int>(cbMerge_->checkState());
+    session_.isoLevel2 = mnuExtrasISOSettingsLevel2_->isChecked();
+    session_.isoJoliet = mnuExtrasISOSettingsJoliet_->isChecked();
+    session_.isoRockRidge = mnuExtrasISOSettingsRockRidge_->isChecked();
+    session_.burnCddaTracks = mnuExtrasBurnCDDATracks_->isChecked();
+    session_.addDummyFile = mnuExtrasAddDummyFile_->isChecked();
+    session_.insertMrLogo = mnuExtrasInsertMRlogo_->isChecked();
+    session_.bootsectorOnly = mnuExtrasBootsectorOnly_->isChecked();
+    return session_;
+}
+
+bool MainWindow::formLoad(const std::vector<std::string>& args, const std::string& instanceLockFile) {
+    if (!instanceLock_.acquire(instanceLockFile)) {
+        interaction_->message(MessageKind::Error, "A previous instance of Wyvernkiln is already open.");
+        return false;
+    }
+    const std::vector<std::string> missing = MissingRequiredFiles();
+    if (!missing.empty()) {
+        for (const std::string& file : missing) std::cerr << "wyvernkiln: missing " << file << '\n';
+        interaction_->message(MessageKind::Error, "Sorry, one or more files is missing.");
+        return false;
+    }
+    try {
+        restoreOptions();
+    } catch (const RuntimeError& error) {
+        interaction_->message(MessageKind::Error, errorReport("Form_Load", "frmMain", error));
+        return true;
+    }
+    cboDiscFormat_->setCurrentIndex(0);
+    applyDiscFormatRules();
+    const std::string imageFile = CommandLineText(args);
+    if (imageFile.empty()) {
+        discJugglerClicked();
+    } else {
+        txtFilename_->setText(QString::fromStdString(imageFile));
+        cdImageBurnerClicked();
+    }
+    return true;
+}
+
+// Each key in turn into its control; a value that does not convert stops here and
+// leaves the later controls as they were designed.
+void MainWindow::restoreOptions() {
+    for (const SavedOption& option : kSavedOptions) {
+        std::string value = ReadSetting(option.section, option.key);
+        if (value.empty()) value = option.defaultValue;
+        switch (option.kind) {
+        case SavedKind::Text:
+            findChild<QComboBox*>(option.control)->setCurrentText(QString::fromStdString(value));
+            break;
+        case SavedKind::Boolean:
+            findChild<QAction*>(option.control)->setChecked(ToBoolean(value));
+            break;
+        case SavedKind::CheckState:
+            findChild<QCheckBox*>(option.control)->setCheckState(static_cast<Qt::CheckState>(ToCheckState(value)));
+            break;
+        }
+    }
+}
+
+void MainWindow::formUnload() {
+    for (const SavedOption& option : kSavedOptions) {
+        std::string value;
+        switch (option.kind) {
+        case SavedKind::Text:
+            value = findChild<QComboBox*>(option.control)->currentText().toStdString();
+            break;
+        case SavedKind::Boolean:
+            value = BooleanText(findChild<QAction*>(option.control)->isChecked());
+            break;
+        case SavedKind::CheckState:
+            value = std::to_string(static_cast<int>(findChild<QCheckBox*>(option.control)->checkState()));
+            break;
+        }
+        WriteSetting(option.section, option.key, value);
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    formUnload();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible()) window->close();
+    event->accept();
+}
+
+}  // namespace wk

@@ -1,0 +1,105 @@
+// frmMain, Wyvernkiln's main window: five mode buttons, the frame with the mode's
+// inputs, the Process button and the File, Extras and Help menus. Its controls hold
+// the first fifteen fields of SessionOptions; start-up (formLoad) restores ten of
+// them from the settings file and shut-down (closing the window) saves them.
+#pragma once
+
+#include "app/session_options.h"
+#include "services/instance.h"
+
+#include <QMainWindow>
+
+#include <string>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+
+namespace wk {
+
+class PictureButton;
+class UserInteraction;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+
+    // Start-up's message boxes and every later question go through this.
+    void setInteraction(UserInteraction* interaction);
+
+    // Form_Load. False when start-up ends the program (a previous instance holds the
+    // lock file, or a required file is missing); the window is then not shown.
+    bool formLoad(const std::vector<std::string>& args, const std::string& instanceLockFile);
+    // Form_Unload: saves the ten options; closing the window runs it.
+    void formUnload();
+
+    // The record every job reads, its control fields taken from the controls now.
+    SessionOptions& session();
+
+    // Shows the window centred on the screen.
+    void showCentred();
+
+    // The handlers of the mode buttons: each enters its mode.
+    void discJugglerClicked();
+    void neroDaoClicked();
+    void neroTaoClicked();
+    void cdRecordClicked();
+    void cdImageBurnerClicked();
+    // The user picked a disc format.
+    void discFormatClicked();
+    void browseClicked();
+    void processClicked();
+    void associateClicked();
+    void checkForUpdateClicked();
+    void aboutClicked();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    enum class Mode { DiscJuggler, NeroDAO, NeroTAO, CDRecord, CDImageBurner };
+    void buildControls();
+    void buildMenus();
+    void enterMode(Mode mode);
+    void applyDiscFormatRules();
+    void setWindowHeight(int twips);
+    void restoreOptions();
+    QString discFormat() const;
+
+    UserInteraction* interaction_ = nullptr;
+    InstanceLock instanceLock_;
+    SessionOptions session_;
+
+    QWidget* client_ = nullptr;
+    PictureButton* imgProcess_ = nullptr;
+    QGroupBox* frame1_ = nullptr;
+    QLabel* lblFilename_ = nullptr;
+    QLineEdit* txtFoldername_ = nullptr;
+    QLineEdit* txtFilename_ = nullptr;
+    QLabel* lblCDlabel_ = nullptr;
+    QLineEdit* txtCDlabel_ = nullptr;
+    QLabel* lblBurnSpeed_ = nullptr;
+    QComboBox* cboBurnSpeed_ = nullptr;
+    QLabel* lblBurnSpeedX_ = nullptr;
+    QCheckBox* chkMultisession_ = nullptr;
+    QLabel* lblDiscFormat_ = nullptr;
+    QComboBox* cboDiscFormat_ = nullptr;
+    QCheckBox* cbMerge_ = nullptr;
+
+    QMenu* mnuExtrasISOSettings_ = nullptr;
+    QAction* mnuExtrasISOSettingsLevel2_ = nullptr;
+    QAction* mnuExtrasISOSettingsJoliet_ = nullptr;
+    QAction* mnuExtrasISOSettingsRockRidge_ = nullptr;
+    QAction* mnuExtrasBurnCDDATracks_ = nullptr;
+    QAction* mnuExtrasAddDummyFile_ = nullptr;
+    QAction* mnuExtrasInsertMRlogo_ = nullptr;
+    QAction* mnuExtrasBootsectorOnly_ = nullptr;
+};
+
+}  // namespace wk

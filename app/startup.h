@@ -1,0 +1,48 @@
+// What start-up checks and restores, and what shut-down saves: the twelve required
+// files of the tools folder, the ten saved options, and the command line's image path.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace wk {
+
+// The tools folder's programs and data files that Wyvernkiln needs, as full paths.
+std::vector<std::string> RequiredFiles();
+// Those of RequiredFiles() that do not exist.
+std::vector<std::string> MissingRequiredFiles();
+
+// The program's arguments as one text: joined with single blanks, double quotes removed.
+std::string CommandLineText(const std::vector<std::string>& args);
+
+// How a saved option is written and read back.
+enum class SavedKind {
+    Text,        // the text as it stands
+    Boolean,     // "True" or "False"; read also as a number
+    CheckState,  // "0", "1" or "2"
+};
+
+// One key of the settings file and the main window's control that holds its value.
+struct SavedOption {
+    const char* section;
+    const char* key;
+    SavedKind kind;
+    const char* control;       // object name of the combo box, menu entry or check box
+    const char* defaultValue;  // when the key is missing or empty
+};
+
+// In the order start-up reads them and shut-down writes them.
+inline constexpr SavedOption kSavedOptions[] = {
+    {"Main", "Burn speed", SavedKind::Text, "cboBurnSpeed", "8"},
+    {"Menu", "RockRidge", SavedKind::Boolean, "mnuExtrasISOSettingsRockRidge", "True"},
+    {"Menu", "Joliet", SavedKind::Boolean, "mnuExtrasISOSettingsJoliet", "True"},
+    {"Menu", "Level 2", SavedKind::Boolean, "mnuExtrasISOSettingsLevel2", "True"},
+    {"Menu", "Burn CDDA tracks", SavedKind::Boolean, "mnuExtrasBurnCDDATracks", "False"},
+    {"Menu", "Add dummy file", SavedKind::Boolean, "mnuExtrasAddDummyFile", "False"},
+    {"Menu", "Insert MR logo", SavedKind::Boolean, "mnuExtrasInsertMRlogo", "False"},
+    {"Menu", "Bootsector only (IP.BIN)", SavedKind::Boolean, "mnuExtrasBootsectorOnly", "False"},
+    {"CDRecord", "Merge previous session", SavedKind::CheckState, "cbMerge", "1"},
+    {"CD Image Burner", "Multisession", SavedKind::CheckState, "chkMultisession", "0"},
+};
+
+}  // namespace wk
