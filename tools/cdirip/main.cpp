@@ -140,14 +140,14 @@ std::string FatalMessage(const trackweld::Fatal& f, const fs::path& image) {
 
 // Fills `written` with each track file as soon as it is complete.
 void Rip(const fs::path& imagePath, const fs::path& folder, std::vector<fs::path>& written) {
-    trackweld::OpenedBlob opened = trackweld::OpenFileBlob(imagePath);
-    if (!opened.blob) Fail("cannot open", imagePath, opened.error);
     std::error_code ec;
     fs::create_directory(folder, ec);
     if (!fs::is_directory(folder)) Fail("cannot create", folder, ec ? ec.value() : ENOTDIR);
-    // Before the image is read: a rip that fails must not leave an earlier image's
-    // tracks to be burnt in its place.
+    // Before anything else: a rip that fails must not leave an earlier image's tracks
+    // to be burnt in its place.
     RemoveStaleTracks(folder);
+    trackweld::OpenedBlob opened = trackweld::OpenFileBlob(imagePath);
+    if (!opened.blob) Fail("cannot open", imagePath, opened.error);
 
     trackweld::CdiImage image = trackweld::OpenCdiImage(*opened.blob, imagePath.string());
     trackweld::ReadSessionCount(image);

@@ -1,0 +1,256 @@
+// cdi4dc: the images it writes, as independent readers see them, and its failures.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "cdi_walk.h"
+#include "ecma130.h"
+#include "support.h"
+
+namespace cditest {
+namespace {
+
+constexpr std::uint8_t kDataSubheader[8] = {0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x08, 0x00};
+
+struct ExpectedTrack {
+    std::uint32_t mode, readMode, ctl, start;
+    std::int32_t pregap, length;
+};
+
+void ExpectTrack(const WalkedTrack& t, const ExpectedTrack& e, std::uint32_t session) {
+    EXPECT_EQ(t.mode, e.mode);
+    EXPECT_EQ(t.readMode, e.readMode);
+    EXPECT_EQ(t.ctl, e.ctl);
+    EXPECT_EQ(t.start, e.start);
+    EXPECT_EQ(t.pregap, e.pregap);
+    EXPECT_EQ(t.length, e.length);
+    EXPECT_EQ(t.sessionField, session);
+    EXPECT_EQ(t.trackField, 0u);
+    EXPECT_EQ(t.name, "game.cdi");
+}
+
+TEST(Cdi4dc, LayoutsAsTheIndependentReadersWalkThem) {
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(layout.name);
+        const BuiltImage b = BuildCdi(layout);
+        ASSERT_EQ(b.run.status, 0) << b.run.err;
+        const std::vector<std::uint8_t> image = ReadFile(b.cdi);
+        const CdiWalk walk = WalkCdi(image);
+        EXPECT_TRUE(walk.problems.empty()) << ::testing::PrintToString(walk.problems);
+        ASSERT_EQ(walk.sessions.size(), 2u);
+        ASSERT_EQ(walk.sessions[0].tracks.size(), 1u);
+        ASSERT_EQ(walk.sessions[1].tracks.size(), 1u);
+        const auto n = std::int32_t(b.isoBytes.size() / 2048);
+        if (layout.dataData) {
+            ExpectTrack(walk.sessions[0].tracks[0], {2, 1, 4, 0, 150, n + 2}, 0);
+            ExpectTrack(walk.sessions[1].tracks[0], {2, 1, 4, std::uint32_t(n) + 11402, 150, 302}, 1);
+            EXPECT_EQ(walk.sessions[0].type, 2);
+        } else {
+            ExpectTrack(walk.sessions[0].tracks[0], {0, 2, 0, 0, 150, 302}, 0);
+            ExpectTrack(walk.sessions[1].tracks[0], {2, 1, 4, 11702, 150, n + 2}, 1);
+            EXPECT_EQ(walk.sessions[0].type, 0);
+        }
+        EXPECT_EQ(walk.sessions[1].type, 2);
+        EXPECT_EQ(walk.volumeId, "WKTEST");
+        // Readers find tracks only by summing their sizes: nothing may sit before the descriptor.
+        EXPECT_EQ(walk.trackDataEnd, walk.descriptorStart);
+    }
+}
+
+// Checks every sector of every track against what it must hold: silence for audio,
+// Form 1 units with valid EDC and ECC around the expected user data for data.
+void ExpectTrackSectors(const std::vector<std::uint8_t>& image, const WalkedTrack& t,
+                        const std::vector<std::uint8_t>& userData) {
+    const std::uint8_t* first = image.data() + t.fileOffset;
+    if (t.mode == 0) {
+        for (std::uint64_t i = 0; i < std::uint64_t(t.total) * 2352; ++i)
+            ASSERT_EQ(first[i], 0) << "audio byte " << i;
+        return;
+    }
+    ASSERT_EQ(userData.size(), std::size_t(t.length - 2) * 2048);
+    for (std::int32_t s = 0; s < t.total; ++s) {
+        const std::uint8_t* unit = first + std::size_t(s) * 2336;
+        SCOPED_TRACE("sector " + std::to_string(s));
+        ASSERT_EQ(std::memcmp(unit, kDataSubheader, 8), 0);
+        ASSERT_TRUE(EdcHolds(unit));
+        ASSERT_TRUE(PParityHolds(unit));
+        ASSERT_TRUE(QParityHolds(unit));
+        const std::int32_t index = s - t.pregap;
+        if (index >= 0 && index < t.length - 2) {
+            ASSERT_EQ(std::memcmp(unit + 8, userData.data() + std::size_t(index) * 2048, 2048), 0);
+        } else {
+            const std::vector<std::uint8_t> zeros(2048, 0);
+            ASSERT_EQ(std::memcmp(unit + 8, zeros.data(), 2048), 0) << "pregap or run-out";
+        }
+    }
+}
+
+TEST(Cdi4dc, SectorsHoldTheIsoWithValidEdcAndEcc) {
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(layout.name);
+        const BuiltImage b = BuildCdi(layout);
+        ASSERT_EQ(b.run.status, 0) << b.run.err;
+        const std::vector<std::uint8_t> image = ReadFile(b.cdi);
+        const CdiWalk walk = WalkCdi(image);
+        ASSERT_EQ(walk.sessions.size(), 2u);
+        const WalkedTrack& first = walk.sessions[0].tracks[0];
+        const WalkedTrack& second = walk.sessions[1].tracks[0];
+        if (layout.dataData) {
+            ExpectTrackSectors(image, first, b.isoBytes);
+            ExpectTrackSectors(image, second, ExpectedHeaderImage(b));
+        } else {
+            ExpectTrackSectors(image, first, {});
+            ExpectTrackSectors(image, second, b.isoBytes);
+        }
+        // The boot area: the data track's first 16 sectors after the pregap are IP.BIN.
+        const WalkedTrack& data = layout.dataData ? first : second;
+        for (int s = 0; s < 16; ++s)
+            EXPECT_EQ(std::memcmp(image.data() + data.fileOffset + std::size_t(data.pregap + s) * 2336 + 8,
+                                  b.folder.ipBin.data() + s * 2048, 2048),
+                      0)
+                << "boot sector " << s;
+    }
+}
+
+// The sector check would pass anything if its equations were vacuous: each check must
+// catch a change to the bytes it covers.
+TEST(Cdi4dc, SectorCheckCatchesDamage) {
+    const BuiltImage b = BuildCdi(kAudioData);
+    ASSERT_EQ(b.run.status, 0) << b.run.err;
+    const std::vector<std::uint8_t> image = ReadFile(b.cdi);
+    const WalkedTrack data = WalkCdi(image).sessions.at(1).tracks.at(0);
+    const std::vector<std::uint8_t> good(image.begin() + std::ptrdiff_t(data.fileOffset + 160 * 2336),
+                                         image.begin() + std::ptrdiff_t(data.fileOffset + 161 * 2336));
+    ASSERT_TRUE(EdcHolds(good.data()) && PParityHolds(good.data()) && QParityHolds(good.data()));
+    struct Damage {
+        std::size_t at;
+        bool edc, p, q;  // which checks still hold afterwards
+    } const cases[] = {
+        {3, false, false, false},    // subheader
+        {1000, false, false, false},  // user data
+        {2057, false, false, false},  // EDC
+        {2100, true, false, false},   // P parity, which Q covers as well
+        {2300, true, true, false},    // Q parity
+    };
+    for (const Damage& d : cases) {
+        std::vector<std::uint8_t> unit = good;
+        unit[d.at] ^= 0x5A;
+        EXPECT_EQ(EdcHolds(unit.data()), d.edc) << d.at;
+        EXPECT_EQ(PParityHolds(unit.data()), d.p) << d.at;
+        EXPECT_EQ(QParityHolds(unit.data()), d.q) << d.at;
+    }
+}
+
+std::string IsoListing(const fs::path& iso, std::uint32_t start) {
+    const RunResult r = RunProgram("/usr/bin/isoinfo", {"-N", std::to_string(start), "-l", "-i", iso.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+}
+
+void ExpectFolderFiles(const fs::path& iso, std::uint32_t start, const SelfbootFolder& folder) {
+    const std::string listing = IsoListing(iso, start);
+    for (const char* name : {"1ST_READ.BIN;1", "IP.BIN;1", "DATA", "LEVEL1.DAT;1"})
+        EXPECT_NE(listing.find(name), std::string::npos) << name << " in\n" << listing;
+    const RunResult extracted =
+        RunProgram("/usr/bin/isoinfo", {"-N", std::to_string(start), "-x", "/1ST_READ.BIN;1", "-i", iso.string()});
+    EXPECT_EQ(std::vector<std::uint8_t>(extracted.out.begin(), extracted.out.end()), folder.mainBinary);
+}
+
+// iat finds the data track by its own signature scan; isoinfo then reads the folder's
+// files from it at the layout's start sector.
+TEST(Cdi4dc, IatAndIsoinfoFindTheFolder) {
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(layout.name);
+        const BuiltImage b = BuildCdi(layout);
+        ASSERT_EQ(b.run.status, 0) << b.run.err;
+        const fs::path found = *b.dir / "found.iso";
+        const RunResult iat = RunProgram("/usr/bin/iat", {b.cdi.string(), found.string()});
+        ASSERT_EQ(iat.status, 0) << iat.err;
+        const std::vector<std::uint8_t> payload = ReadFile(found);
+        ASSERT_GE(payload.size(), b.isoBytes.size());
+        EXPECT_TRUE(std::equal(b.isoBytes.begin(), b.isoBytes.end(), payload.begin()));
+        ExpectFolderFiles(found, layout.isoStart, b.folder);
+    }
+}
+
+TEST(Cdi4dc, ReplacesAnEarlierImage) {
+    const BuiltImage b = BuildCdi(kAudioData);
+    ASSERT_EQ(b.run.status, 0) << b.run.err;
+    const std::vector<std::uint8_t> first = ReadFile(b.cdi);
+    WriteFile(b.cdi, std::vector<std::uint8_t>(first.size() * 2, 0xEE));
+    ASSERT_EQ(RunProgram(Tool("cdi4dc"), {b.iso.string(), b.cdi.string()}).status, 0);
+    EXPECT_EQ(ReadFile(b.cdi), first);
+}
+
+TEST(Cdi4dc, UsageAndFailures) {
+    TempDir dir;
+    const SelfbootFolder folder = MakeSelfbootFolder(dir.path());
+    const std::string iso = MakeIso(folder, dir / "data.iso", 0).string();
+    WriteFile(dir / "empty.iso", {});
+    WriteFile(dir / "odd.iso", std::vector<std::uint8_t>(2049, 1));
+    WriteFile(dir / "short.iso", std::vector<std::uint8_t>(17 * 2048, 1));
+    const std::string out = (dir / "out.cdi").string();
+    const std::string usage = "usage: cdi4dc ISO OUTPUT [-d]\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // the whole standard error, or a part of it after "~"
+    } const cases[] = {
+        {{}, 2, usage},
+        {{iso}, 2, usage},
+        {{iso, out, "extra"}, 2, usage},
+        {{"-x", iso, out}, 2, "cdi4dc: unknown option '-x'\n" + usage},
+        {{(dir / "missing.iso").string(), out}, 1,
+         "cdi4dc: cannot open '" + (dir / "missing.iso").string() + "': No such file or directory\n"},
+        {{dir.path().string(), out}, 1, "cdi4dc: '" + dir.path().string() + "' is not a file\n"},
+        {{(dir / "empty.iso").string(), out}, 1, "~is empty"},
+        {{(dir / "odd.iso").string(), out}, 1, "~is not a whole number of 2048-byte sectors"},
+        {{(dir / "short.iso").string(), out, "-d"}, 1, "~is too short for a Data/Data image"},
+        {{iso, (dir / "no" / "out.cdi").string()}, 1, "~cannot create '"},
+        {{iso, (dir / "selfboot").string()}, 1, "~: Is a directory"},
+    };
+    const std::vector<std::string> before = Listing(dir.path());
+    for (const Case& c : cases) {
+        const RunResult r = RunProgram(Tool("cdi4dc"), c.args);
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        EXPECT_EQ(r.status, c.status);
+        if (c.err.starts_with("~"))
+            EXPECT_NE(r.err.find(c.err.substr(1)), std::string::npos) << r.err;
+        else
+            EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(Listing(dir.path()), before) << "no output and no temporary file left";
+    }
+    const RunResult help = RunProgram(Tool("cdi4dc"), {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, usage);
+}
+
+fs::path Trackweld() { return Tool("trackweld"); }
+
+// trackweld turns the image into Nero images of both layouts; iat and isoinfo, which
+// know nothing of CDI, find the folder in them.
+TEST(Cdi4dc, TrackweldMakesNrgImagesTheReadersAccept) {
+    if (!fs::exists(Trackweld())) GTEST_SKIP() << "trackweld is not built in " << Trackweld();
+    for (const Layout& layout : kLayouts) {
+        const BuiltImage b = BuildCdi(layout);
+        ASSERT_EQ(b.run.status, 0) << b.run.err;
+        for (const char* digit : {"1", "2"}) {
+            SCOPED_TRACE(std::string(layout.name) + ", NRG layout " + digit);
+            const fs::path nrg = *b.dir / (std::string("game") + digit + ".nrg");
+            const RunResult converted = RunProgram(Trackweld(), {b.cdi.string(), digit, nrg.string()});
+            ASSERT_TRUE(fs::exists(nrg)) << converted.out << converted.err;
+            const std::vector<std::uint8_t> bytes = ReadFile(nrg);
+            ASSERT_GE(bytes.size(), 8u);
+            EXPECT_EQ(std::string(bytes.end() - 8, bytes.end() - 4), "NERO");
+            const fs::path found = *b.dir / "found.iso";
+            ASSERT_EQ(RunProgram("/usr/bin/iat", {nrg.string(), found.string()}).status, 0);
+            const std::vector<std::uint8_t> payload = ReadFile(found);
+            ASSERT_GE(payload.size(), b.isoBytes.size());
+            EXPECT_TRUE(std::equal(b.isoBytes.begin(), b.isoBytes.end(), payload.begin()));
+            ExpectFolderFiles(found, layout.isoStart, b.folder);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace cditest

@@ -1,0 +1,174 @@
+// cdirip: the track files the burner relies on, from images cdi4dc made of real ISOs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "cdi_walk.h"
+#include "support.h"
+
+namespace cditest {
+namespace {
+
+std::uint32_t U32At(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
+           std::uint32_t(b[at + 3]) << 24;
+}
+
+std::string Soxi(const fs::path& wav, const char* what) {
+    std::string out = RunProgram("/usr/bin/soxi", {what, wav.string()}).out;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+void ExpectSilentWav(const fs::path& wav, std::uint32_t sectors) {
+    const std::vector<std::uint8_t> bytes = ReadFile(wav);
+    ASSERT_EQ(bytes.size(), 44 + std::size_t(sectors) * 2352);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+    EXPECT_EQ(U32At(bytes, 4), bytes.size() - 8);
+    EXPECT_EQ(U32At(bytes, 40), sectors * 2352);
+    EXPECT_TRUE(std::all_of(bytes.begin() + 44, bytes.end(), [](std::uint8_t b) { return b == 0; }));
+    // sox reads it as CD audio.
+    EXPECT_EQ(Soxi(wav, "-r"), "44100");
+    EXPECT_EQ(Soxi(wav, "-c"), "2");
+    EXPECT_EQ(Soxi(wav, "-b"), "16");
+    EXPECT_EQ(Soxi(wav, "-e"), "Signed Integer PCM");
+    EXPECT_EQ(Soxi(wav, "-s"), std::to_string(sectors * 588));
+}
+
+RunResult RunRip(const fs::path& image, const fs::path& folder) {
+    return RunProgram(Tool("cdirip"), {image.string(), folder.string(), "-cdrecord"});
+}
+
+TEST(Cdirip, RoundTripGivesBackTheIso) {
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(layout.name);
+        const BuiltImage b = BuildCdi(layout);
+        ASSERT_EQ(b.run.status, 0) << b.run.err;
+        const fs::path temp = *b.dir / "temp";
+        fs::create_directory(temp);
+        const RunResult r = RunRip(b.cdi, temp);
+        ASSERT_EQ(r.status, 0) << r.err;
+        if (layout.dataData) {
+            EXPECT_EQ(Listing(temp), (std::vector<std::string>{"s01t01.iso", "s02t02.iso"}));
+            EXPECT_EQ(ReadFile(temp / "s01t01.iso"), b.isoBytes);
+            EXPECT_EQ(ReadFile(temp / "s02t02.iso"), ExpectedHeaderImage(b));
+        } else {
+            EXPECT_EQ(Listing(temp), (std::vector<std::string>{"s01t01.wav", "s02t02.iso"}));
+            ExpectSilentWav(temp / "s01t01.wav", 300);
+            EXPECT_EQ(ReadFile(temp / "s02t02.iso"), b.isoBytes);
+        }
+    }
+}
+
+// Files of an earlier rip would be burnt as this image's tracks (an old s01t01.wav makes
+// a Data/Data disc an audio one); everything else in the folder stays, and a stale name
+// that is a link goes without its target.
+TEST(Cdirip, RemovesStaleTrackFilesAndNothingElse) {
+    const BuiltImage b = BuildCdi(kDataData);
+    ASSERT_EQ(b.run.status, 0) << b.run.err;
+    const fs::path temp = *b.dir / "temp";
+    fs::create_directory(temp);
+    const fs::path outside = *b.dir / "precious.bin";
+    WriteFile(outside, {1, 2, 3});
+    for (const char* stale : {"s01t01.wav", "s07t09.iso", "s02t02.iso"}) WriteFile(temp / stale, {9});
+    fs::create_symlink(outside, temp / "s03t03.wav");
+    for (const char* kept : {"tdisc.cue", "s01t01.wav.bak", "notes.txt"}) WriteFile(temp / kept, {7});
+
+    const RunResult r = RunRip(b.cdi, temp);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Listing(temp),
+              (std::vector<std::string>{"notes.txt", "s01t01.iso", "s01t01.wav.bak", "s02t02.iso", "tdisc.cue"}));
+    EXPECT_EQ(ReadFile(outside), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(ReadFile(temp / "s02t02.iso"), ExpectedHeaderImage(b));
+}
+
+// Track names in the image are never used for the files: a name that climbs out of the
+// folder changes nothing outside it.
+TEST(Cdirip, WritesNothingOutsideTheFolder) {
+    const BuiltImage b = BuildCdi(kAudioData, "abcdefg.cdi");
+    ASSERT_EQ(b.run.status, 0) << b.run.err;
+    std::vector<std::uint8_t> image = ReadFile(b.cdi);
+    const std::string from = "abcdefg.cdi", to = "../../x.cdi";
+    std::size_t patched = 0;
+    for (auto it = image.begin() + std::ptrdiff_t(WalkCdi(image).descriptorStart);
+         (it = std::search(it, image.end(), from.begin(), from.end())) != image.end(); ++patched)
+        it = std::copy(to.begin(), to.end(), it);
+    ASSERT_EQ(patched, 3u);  // both track entries and the disc block
+    WriteFile(b.cdi, image);
+    ASSERT_EQ(WalkCdi(image).sessions.at(0).tracks.at(0).name, to);
+
+    const fs::path temp = *b.dir / "deep" / "temp";
+    fs::create_directories(temp);
+    const std::vector<std::string> top = Listing(b.dir->path()), deep = Listing(*b.dir / "deep");
+    ASSERT_EQ(RunRip(b.cdi, temp).status, 0);
+    EXPECT_EQ(Listing(temp), (std::vector<std::string>{"s01t01.wav", "s02t02.iso"}));
+    EXPECT_EQ(Listing(b.dir->path()), top);
+    EXPECT_EQ(Listing(*b.dir / "deep"), deep);
+}
+
+// Each failure: its exit status and message, and no track file left in the folder, not
+// even one of an earlier rip.
+TEST(Cdirip, UsageAndFailures) {
+    const BuiltImage b = BuildCdi(kAudioData);
+    ASSERT_EQ(b.run.status, 0) << b.run.err;
+    const fs::path dir = b.dir->path();
+    WriteFile(dir / "seven.cdi", std::vector<std::uint8_t>(7, 1));
+    WriteFile(dir / "zeros.cdi", std::vector<std::uint8_t>(8, 0));
+    // The data track claims more sectors than the file holds: the audio track is ripped
+    // first, then the rip fails.
+    std::vector<std::uint8_t> image = ReadFile(b.cdi);
+    const CdiWalk walk = WalkCdi(image);
+    const std::string name = "game.cdi";
+    auto second = std::search(image.begin() + std::ptrdiff_t(walk.descriptorStart), image.end(), name.begin(),
+                              name.end());
+    second = std::search(second + 1, image.end(), name.begin(), name.end());
+    ASSERT_NE(second, image.end());
+    const std::size_t lengthField = std::size_t(second - image.begin()) + name.size() + 19 + 4 + 4 + 2 + 2 + 2 + 4;
+    ASSERT_EQ(U32At(image, lengthField), std::uint32_t(walk.sessions[1].tracks[0].length));
+    image[lengthField + 2] = 0x10;  // about a million sectors
+    WriteFile(dir / "cut.cdi", image);
+    WriteFile(dir / "a-file", {1});
+
+    const fs::path temp = dir / "temp";
+    const std::string usage = "usage: cdirip IMAGE FOLDER [-cdrecord]\n";
+    const std::string cdi = b.cdi.string(), folder = temp.string();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // the whole standard error, or a part of it after "~"
+    } const cases[] = {
+        {{}, 2, usage},
+        {{cdi}, 2, usage},
+        {{cdi, folder, "more"}, 2, usage},
+        {{"-z", cdi, folder}, 2, "cdirip: unknown option '-z'\n" + usage},
+        {{(dir / "missing.cdi").string(), folder, "-cdrecord"}, 1,
+         "cdirip: cannot open '" + (dir / "missing.cdi").string() + "': No such file or directory\n"},
+        {{dir.string(), folder, "-cdrecord"}, 1, "cdirip: cannot open '" + dir.string() + "': Is a directory\n"},
+        {{(dir / "seven.cdi").string(), folder, "-cdrecord"}, 1, "~: Image file is too short\n"},
+        {{(dir / "zeros.cdi").string(), folder, "-cdrecord"}, 1, "~: Bad image format\n"},
+        {{(dir / "cut.cdi").string(), folder, "-cdrecord"}, 1,
+         "cdirip: cannot read '" + (dir / "cut.cdi").string() + "': Unexpected end of file\n"},
+        {{cdi, (dir / "a-file").string(), "-cdrecord"}, 1, "~cdirip: cannot create '"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        fs::create_directories(temp);
+        WriteFile(temp / "s01t01.iso", {5});  // from an earlier rip
+        const RunResult r = RunProgram(Tool("cdirip"), c.args);
+        EXPECT_EQ(r.status, c.status);
+        if (c.err.starts_with("~"))
+            EXPECT_NE(r.err.find(c.err.substr(1)), std::string::npos) << r.err;
+        else
+            EXPECT_EQ(r.err, c.err);
+        if (c.status == 1 && c.args[1] == folder) {
+            EXPECT_TRUE(Listing(temp).empty()) << "files left behind";
+        }
+    }
+    const RunResult help = RunProgram(Tool("cdirip"), {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, usage);
+}
+
+}  // namespace
+}  // namespace cditest

@@ -1,0 +1,74 @@
+// Running the tools folder's programs and the independent readers from the tests, and
+// the small selfboot folders and ISO images the tests build with genisoimage.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cditest {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int status = -1;  // exit status, or -1 when the program did not exit normally
+    std::string out, err;
+};
+
+// Runs `program` with `args` (no shell), its output streams captured.
+RunResult RunProgram(const fs::path& program, const std::vector<std::string>& args);
+
+fs::path Tool(const std::string& name);  // a program of the built tools folder
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+std::vector<std::uint8_t> ReadFile(const fs::path& path);
+void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes);
+std::vector<std::string> Listing(const fs::path& folder);  // sorted file names
+
+// A selfboot folder: IP.BIN (32,768 bytes), 1ST_READ.BIN, a data file in a subfolder.
+struct SelfbootFolder {
+    fs::path folder;
+    std::vector<std::uint8_t> ipBin, mainBinary;
+};
+SelfbootFolder MakeSelfbootFolder(const fs::path& where);
+
+// genisoimage with IP.BIN as boot area, laid out for `startSector` (0 or 11702).
+fs::path MakeIso(const SelfbootFolder& folder, const fs::path& iso, std::uint32_t startSector);
+
+// The two disc layouts: the ISO's start sector and cdi4dc's switch.
+struct Layout {
+    const char* name;
+    bool dataData;
+    std::uint32_t isoStart;
+};
+inline const Layout kAudioData{"Audio/Data", false, 11702};
+inline const Layout kDataData{"Data/Data", true, 0};
+inline const Layout kLayouts[] = {kAudioData, kDataData};
+
+// A selfboot folder, its ISO for the layout, and cdi4dc's image of it.
+struct BuiltImage {
+    std::unique_ptr<TempDir> dir;
+    SelfbootFolder folder;
+    fs::path iso, cdi;
+    std::vector<std::uint8_t> isoBytes;
+    RunResult run;  // of cdi4dc
+};
+BuiltImage BuildCdi(const Layout& layout, const std::string& cdiName = "game.cdi");
+
+// What the Data/Data disc's second session holds: IP.BIN, the ISO's sectors 16 and 17,
+// zeros, 300 sectors in all.
+std::vector<std::uint8_t> ExpectedHeaderImage(const BuiltImage& built);
+
+}  // namespace cditest
