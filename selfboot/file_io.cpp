@@ -10,6 +10,8 @@
 #include <new>
 #include <system_error>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 namespace wk::selfboot {
@@ -45,11 +47,19 @@ char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     File file = Open(path, "rb");
+    // Sized once from the file's length (a main binary can be 16 MiB); a file that grows
+    // meanwhile is read to its end all the same.
+    struct stat info {};
     std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-    if (std::ferror(file.get())) throw systemError(errno ? errno : EIO);
+    if (::fstat(::fileno(file.get()), &info) == 0 && info.st_size > 0) bytes.resize(std::size_t(info.st_size));
+    std::size_t used = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    for (;;) {
+        if (std::ferror(file.get())) throw systemError(errno ? errno : EIO);
+        if (used < bytes.size() || std::feof(file.get())) break;
+        bytes.resize(bytes.size() + 65536);
+        used += std::fread(bytes.data() + used, 1, bytes.size() - used, file.get());
+    }
+    bytes.resize(used);
     return bytes;
 }
 

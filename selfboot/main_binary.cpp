@@ -169,8 +169,8 @@ DialogResult FindMainBinary(SessionOptions& options, UserInteraction& ui) {
 }
 
 void FoldLetters(std::span<std::uint8_t> bytes) {
-    for (std::uint8_t& b : bytes)
-        if (b >= 'A' && b <= 'Z') b |= 0x20;
+    // Branch-free, so that the compiler folds many bytes at once.
+    for (std::uint8_t& b : bytes) b = std::uint8_t(b | (std::uint8_t(b - 'A') < 26 ? 0x20 : 0));
 }
 
 BinaryKind ClassifyFolded(std::span<const std::uint8_t> folded) {

@@ -217,7 +217,7 @@ TEST_F(FileChoosers, SaveOffersTheDefaultNameAndAppendsTheExtension) {
         ASSERT_NE(name, nullptr);
         EXPECT_EQ(name->text(), "MYGAME DAO.nrg");
         dialog->setDirectory(dir.path());
-        dialog->selectFile("game");
+        name->setText("game");  // typed without an extension
         QMetaObject::invokeMethod(dialog, "accept");
     });
     EXPECT_EQ(ui.chooseSaveFile(request), dir.filePath("game.cdi").toStdString());
@@ -234,7 +234,7 @@ TEST_F(FileChoosers, SaveAsksBeforeReplacingAFile) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(dialog, nullptr);
         dialog->setDirectory(dir.path());
-        dialog->selectFile("old.cdi");
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText("old");
         OnNextModal(
             [&](QWidget* box) {
                 asked = qobject_cast<QMessageBox*>(box) != nullptr;
@@ -255,8 +255,9 @@ TEST_F(FileChoosers, FolderChooserReturnsTheFolder) {
         EXPECT_EQ(dialog->windowTitle(), "Browse for a folder.");
         EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
         EXPECT_TRUE(dialog->testOption(QFileDialog::ShowDirsOnly));
-        dialog->setDirectory(dir.path());
-        dialog->selectFile(dir.filePath("Sonic Demo"));
+        // Inside the folder with no name typed: the dialog's answer is that folder.
+        dialog->setDirectory(dir.filePath("Sonic Demo"));
+        dialog->findChild<QLineEdit*>("fileNameEdit")->clear();
         QMetaObject::invokeMethod(dialog, "accept");
     });
     EXPECT_EQ(ui.chooseFolder("Browse for a folder."), dir.filePath("Sonic Demo").toStdString());

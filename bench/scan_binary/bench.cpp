@@ -1,0 +1,84 @@
+// ScanBinary over 16 MiB without any signature: the whole scan (read, fold, seventeen
+// searches) from a file, and the searches alone, on two kinds of content: bytes like
+// compiled code, and text made of the alphabet and digits that keeps almost matching.
+#include "selfboot/main_binary.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kSize = 16u << 20;
+
+std::vector<std::uint8_t> CodeLike() {
+    std::vector<std::uint8_t> bytes(kSize);
+    std::mt19937 random(20261220);
+    for (auto& b : bytes) b = std::uint8_t(random());
+    return bytes;
+}
+
+// "abcdefghijklmnopqrstuvwxyz" then "012345678" (one digit short of every signature).
+std::vector<std::uint8_t> NearMisses() {
+    const std::string piece = "abcdefghijklmnopqrstuvwxyz012345678 ";
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(kSize);
+    while (bytes.size() < kSize) bytes.insert(bytes.end(), piece.begin(), piece.end());
+    bytes.resize(kSize);
+    return bytes;
+}
+
+class NoUser : public wk::UserInteraction {
+public:
+    void message(wk::MessageKind, const std::string& text) override { throw std::runtime_error(text); }
+    bool ask(wk::MessageKind, const std::string&) override { return false; }
+    std::string chooseFolder(const std::string&) override { return {}; }
+    std::string chooseOpenFile(const std::string&, bool) override { return {}; }
+    std::string chooseSaveFile(const wk::SaveRequest&) override { return {}; }
+    bool selectFile(const wk::FileListDialog&) override { return false; }
+};
+
+void Check(benchmark::State& state, wk::BinaryKind kind) {
+    if (kind != wk::BinaryKind::NoSignature) state.SkipWithError("the input carries a signature");
+}
+
+void Searches(benchmark::State& state, std::vector<std::uint8_t> (*make)()) {
+    const std::vector<std::uint8_t> bytes = make();
+    for (auto _ : state) {
+        const wk::BinaryKind kind = wk::ClassifyFolded(bytes);
+        benchmark::DoNotOptimize(kind);
+        Check(state, kind);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kSize));
+}
+
+void WholeScan(benchmark::State& state, std::vector<std::uint8_t> (*make)()) {
+    const auto path = std::filesystem::temp_directory_path() / "wk-scan-bench.bin";
+    {
+        const std::vector<std::uint8_t> bytes = make();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(kSize));
+    }
+    NoUser ui;
+    for (auto _ : state) {
+        const wk::BinaryKind kind = wk::ScanBinary(path.string(), ui);
+        benchmark::DoNotOptimize(kind);
+        Check(state, kind);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kSize));
+    std::filesystem::remove(path);
+}
+
+BENCHMARK_CAPTURE(Searches, code_like, CodeLike)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Searches, near_misses, NearMisses)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WholeScan, code_like, CodeLike)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WholeScan, near_misses, NearMisses)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
