@@ -1,11 +1,12 @@
 // The scrambler on a 16 MiB main binary (goal: under 50 ms), once in memory and once as
-// the whole program run Wyvernkiln starts: read, scramble, write under a temporary name.
+// the whole program run Wyvernkiln starts, beside cp of the same file for scale.
 // Not part of the test run; prints Google Benchmark's figures.
 #include "scrambler.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,13 +33,20 @@ void ScrambleInMemory(benchmark::State& state) {
     const auto in = binary();
     std::vector<std::uint8_t> out(in.size());
     for (auto _ : state) {
-        scramble::scrambleImage(in, out);
+        std::size_t at = 0;
+        scramble::scrambleImage(in, [&](std::span<const std::uint8_t> piece) {
+            std::memcpy(out.data() + at, piece.data(), piece.size());
+            at += piece.size();
+            return true;
+        });
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kSize));
 }
 
-void ScrambleProgram(benchmark::State& state) {
+// Runs `argv` once per iteration on a fresh output, as a pipeline run meets it; removing
+// the previous output is not timed.
+void RunProgram(benchmark::State& state, const std::vector<std::string>& command) {
     const auto dir = std::filesystem::temp_directory_path() / ("wk-scramble-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string in = (dir / "1ST_READ_UNSCRAMBLED.BIN").string();
@@ -47,14 +55,20 @@ void ScrambleProgram(benchmark::State& state) {
         const auto bytes = binary();
         std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), kSize);
     }
-    std::string program = SCRAMBLE_PATH;
-    char* argv[] = {program.data(), const_cast<char*>(in.c_str()), const_cast<char*>(out.c_str()), nullptr};
+    std::vector<std::string> args = command;
+    args.insert(args.end(), {in, out});
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
     for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(out);
+        state.ResumeTiming();
         pid_t pid = 0;
         int status = 0;
-        if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0 || ::waitpid(pid, &status, 0) < 0 ||
+        if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 || ::waitpid(pid, &status, 0) < 0 ||
             status != 0) {
-            state.SkipWithError("scramble failed");
+            state.SkipWithError("the program failed");
             break;
         }
     }
@@ -62,8 +76,15 @@ void ScrambleProgram(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 
+// The whole run Wyvernkiln starts: read, scramble, write under a temporary name, rename.
+void ScrambleProgram(benchmark::State& state) { RunProgram(state, {SCRAMBLE_PATH}); }
+
+// cp of the same file in the same run: what reading and writing 16 MiB costs here.
+void CopyWithCp(benchmark::State& state) { RunProgram(state, {"/bin/cp"}); }
+
 }  // namespace
 
 BENCHMARK(ScrambleInMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ScrambleProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CopyWithCp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

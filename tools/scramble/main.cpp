@@ -2,13 +2,14 @@
 // binary. The output appears only when it is complete.
 #include "scrambler.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,75 +17,91 @@ namespace {
 
 constexpr const char* kUsage = "usage: scramble INPUT OUTPUT\n";
 
-int fail(const std::string& what, const std::string& path, int error) {
-    std::fprintf(stderr, "scramble: %s %s: %s\n", what.c_str(), path.c_str(), std::strerror(error));
+int fail(const char* what, const std::string& path, int error) {
+    std::fprintf(stderr, "scramble: %s %s: %s\n", what, path.c_str(), std::strerror(error));
     return 1;
 }
 
-bool readWhole(const std::string& path, std::vector<std::uint8_t>& bytes, int& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) return error = errno, false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) error = errno;
-    else if (!S_ISREG(info.st_mode)) error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    if (error != 0) {
-        ::close(fd);
-        return false;
-    }
-    bytes.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            error = got < 0 ? errno : EIO;  // a file that shrank while being read
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    ::close(fd);
-    return true;
-}
+// The input, mapped read-only: the shuffle reads it in random order, and a mapping
+// spares a copy of the whole file.
+struct Input {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    int error = 0;
 
-// Writes under a temporary name beside the output and renames it into place, so a
-// failed run never leaves a truncated binary that a caller would take for the result.
-bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes, int& error) {
-    const std::string temp = path + ".scramble-" + std::to_string(::getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd < 0) return error = errno, false;
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) error = errno, ok = false;
-        else done += static_cast<std::size_t>(put);
+    explicit Input(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        if (fd < 0) {
+            error = errno;
+            return;
+        }
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) error = errno;
+        else if (!S_ISREG(info.st_mode)) error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        size = error == 0 ? static_cast<std::size_t>(info.st_size) : 0;
+        if (size > 0) {
+            void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (mapped == MAP_FAILED) error = errno;
+            else data = static_cast<const std::uint8_t*>(mapped);
+        }
+        ::close(fd);
     }
-    if (::close(fd) != 0 && ok) error = errno, ok = false;
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) error = errno, ok = false;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
-}
+    ~Input() {
+        if (data != nullptr) ::munmap(const_cast<std::uint8_t*>(data), size);
+    }
+};
+
+// Written under a temporary name beside the output and renamed into place, so that a
+// failed run never leaves a truncated binary that a caller would take for the result.
+struct Output {
+    std::string path;
+    std::string temp;
+    int fd = -1;
+    int error = 0;
+
+    explicit Output(const std::string& target)
+        : path(target), temp(target + ".scramble-" + std::to_string(::getpid())) {
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd < 0) error = errno;
+    }
+    bool write(const std::uint8_t* bytes, std::size_t size) {
+        while (error == 0 && size > 0) {
+            // Moderate pieces: one huge write is markedly slower on Linux's page cache.
+            const ssize_t put = ::write(fd, bytes, std::min<std::size_t>(size, 256 * 1024));
+            if (put < 0 && errno == EINTR) continue;
+            if (put < 0) error = errno;
+            else bytes += put, size -= static_cast<std::size_t>(put);
+        }
+        return error == 0;
+    }
+    bool commit() {
+        if (::close(fd) != 0 && error == 0) error = errno;
+        fd = -1;
+        if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+        return error == 0;
+    }
+    ~Output() {
+        if (fd >= 0) ::close(fd);
+        if (error != 0 || fd >= 0) ::unlink(temp.c_str());
+    }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
-        std::fputs(kUsage, stdout);
-        return 0;
+    const bool help = argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0);
+    if (help || argc != 3) {
+        std::fputs(kUsage, help ? stdout : stderr);
+        return help ? 0 : 2;
     }
-    if (argc != 3) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    const std::string input = argv[1];
-    const std::string output = argv[2];
-    std::vector<std::uint8_t> plain;
-    int error = 0;
-    if (!readWhole(input, plain, error)) return fail("cannot read", input, error);
-    std::vector<std::uint8_t> scrambled(plain.size());
-    scramble::scrambleImage(plain, scrambled);
-    if (!writeWhole(output, scrambled, error)) return fail("cannot write", output, error);
+    const Input input(argv[1]);
+    if (input.error != 0) return fail("cannot read", argv[1], input.error);
+    Output output(argv[2]);
+    const bool written =
+        output.error == 0 &&
+        scramble::scrambleImage({input.data, input.size},
+                                [&](std::span<const std::uint8_t> piece) { return output.write(piece.data(), piece.size()); }) &&
+        output.commit();
+    if (!written) return fail("cannot write", argv[2], output.error);
     return 0;
 }

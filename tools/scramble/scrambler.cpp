@@ -1,7 +1,7 @@
 #include "scrambler.h"
 
+#include <algorithm>
 #include <cstring>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -36,21 +36,22 @@ void scrambleChunk(const std::uint8_t* in, std::uint8_t* out, std::size_t chunkS
 
 }  // namespace
 
-void scrambleImage(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
-    if (in.size() != out.size()) throw std::invalid_argument("scramble: output size differs from input");
+bool scrambleImage(std::span<const std::uint8_t> in, const Sink& sink) {
     Generator generator{static_cast<std::uint32_t>(in.size() & 0xFFFF)};
     std::vector<std::uint32_t> order(kMaxChunk / kSlice);
+    std::vector<std::uint8_t> piece(std::min(in.size(), kMaxChunk));
     std::size_t pos = 0;
     std::size_t left = in.size();
     // As many 2 MiB chunks as fit, then the binary decomposition of the rest down to 32.
     for (std::size_t chunk = kMaxChunk; chunk >= kSlice; chunk /= 2) {
         while (left >= chunk) {
-            scrambleChunk(in.data() + pos, out.data() + pos, chunk, generator, order.data());
+            scrambleChunk(in.data() + pos, piece.data(), chunk, generator, order.data());
+            if (!sink(std::span(piece.data(), chunk))) return false;
             pos += chunk;
             left -= chunk;
         }
     }
-    if (left > 0) std::memcpy(out.data() + pos, in.data() + pos, left);
+    return left == 0 || sink(in.subspan(pos));
 }
 
 }  // namespace scramble

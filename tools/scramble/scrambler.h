@@ -3,14 +3,19 @@
 // must be stored in this shuffled form.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace scramble {
 
-// Writes the scrambled form of `in` to `out`, which must be exactly as large.
-// The bytes past the last whole 32-byte slice are copied unchanged.
-void scrambleImage(std::span<const std::uint8_t> in, std::span<std::uint8_t> out);
+// Receives the scrambled file piece by piece, in order; a piece is valid only during
+// the call. Returning false stops the scrambling.
+using Sink = std::function<bool(std::span<const std::uint8_t> piece)>;
+
+// Scrambles `in` (the whole file: its size seeds the shuffle) into `sink`, one piece
+// per chunk of at most 2 MiB. The bytes past the last whole 32-byte slice come out
+// unchanged. Returns false when the sink stopped it.
+bool scrambleImage(std::span<const std::uint8_t> in, const Sink& sink);
 
 }  // namespace scramble
