@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/browse.h"
 #include "app/picture_button.h"
 #include "app/startup.h"
 #include "app/wrapped_check_box.h"
@@ -18,6 +19,7 @@
 #include <QMenuBar>
 #include <QScreen>
 
+#include <algorithm>
 #include <iostream>
 
 namespace wk {
@@ -321,7 +323,23 @@ void MainWindow::applyDiscFormatRules() {
 }
 
 // The Browse, Process, Associate, Check for Update and About actions arrive later.
-void MainWindow::browseClicked() {}
+void MainWindow::browseClicked() {
+    if (!interaction_) return;
+    SessionOptions& options = session();
+    const BrowseResult result = BrowseClicked(options, *interaction_);
+    if (!result.changed) return;
+    txtFilename_->setText(QString::fromStdString(options.imageFile));
+    txtFoldername_->setText(QString::fromStdString(options.selfbootFolder));
+    // The folder's whole name; the 32-character limit is for typing.
+    const QString label = QString::fromStdString(options.cdLabel);
+    txtCDlabel_->setMaxLength(std::max<int>(32, int(label.size())));
+    txtCDlabel_->setText(label);
+    if (result.setMultisessionBox) chkMultisession_->setVisible(result.multisessionBoxShown);
+    if (result.focusLabel) {
+        txtCDlabel_->setFocus();
+        txtCDlabel_->selectAll();
+    }
+}
 void MainWindow::processClicked() {}
 void MainWindow::associateClicked() {}
 void MainWindow::checkForUpdateClicked() {}
