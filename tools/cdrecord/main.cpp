@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,7 +26,6 @@ namespace fs = std::filesystem;
 constexpr const char* kUsage = "usage: cdrecord [wodim options] [track files...]\n";
 
 struct Captured {
-    int status = -1;  // exit status, or -1 when wodim could not be started
     std::string out;
     std::string err;
 };
@@ -102,10 +102,8 @@ Captured capture(const std::string& wodim, std::vector<std::string> args) {
     for (auto& entry : fds)
         if (entry.fd >= 0) ::close(entry.fd);
     if (spawned != 0) return result;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }
 
