@@ -64,27 +64,89 @@ std::int64_t TotalPercent(std::int64_t position, std::int64_t fileLength) {
     return position / 1024 * 100 / (fileLength / 1024);
 }
 
-void CopyTrackPayload(const CdiImage& image, ByteSink& output, const std::string& outputName,
-                      const PayloadPlan& plan, CopyBlocks& blocks, ConversionEvents& events) {
+namespace {
+
+// Progress before every 128th sector, as seen by a copy that reads the image in
+// blocks: before sector i the image position is the end of the block that held the
+// byte before it.
+class ProgressPoints {
+public:
+    ProgressPoints(const CdiImage& image, const PayloadPlan& plan, ConversionEvents& events)
+        : image_(image), plan_(plan), events_(events) {}
+
+    // Reports sector `i` when it is due, at the given image position.
+    void Before(std::uint64_t i, std::int64_t position) {
+        if (i % 128 != 0 || i >= plan_.sectorCount) return;
+        events_.Progress(static_cast<std::uint32_t>(100 * i / plan_.sectorCount),
+                         TotalPercent(position, image_.fileLength));
+    }
+
+    // Reports every due sector whose previous byte lies in payload bytes [from, to).
+    void WithinBlock(std::uint64_t from, std::uint64_t to, std::int64_t position) {
+        const std::uint64_t size = plan_.sectorSize;
+        std::uint64_t i = (from / size + 1 + 127) / 128 * 128;
+        for (; i * size <= to && i < plan_.sectorCount; i += 128) Before(i, position);
+    }
+
+private:
+    const CdiImage& image_;
+    const PayloadPlan& plan_;
+    ConversionEvents& events_;
+};
+
+// Whole sectors in a row: the payload is one run of bytes, written straight from the
+// read block without a second copy.
+void CopyWholeSectors(const CdiImage& image, ByteSink& output, const std::string& outputName,
+                      const PayloadPlan& plan, CopyBlocks& blocks, ProgressPoints& progress) {
+    const std::uint64_t total = plan.sectorCount * plan.sectorSize;
+    std::uint64_t done = 0;
+    progress.Before(0, plan.firstByte);
+    while (done < total) {
+        const std::int64_t at = plan.firstByte + static_cast<std::int64_t>(done);
+        const std::int64_t left = image.fileLength - at;
+        if (at < 0 || left <= 0) throw Fatal(kReadError, image.name, ReasonFor(0));
+        const auto want = static_cast<std::size_t>(
+            std::min<std::uint64_t>({kBlockSize, total - done, static_cast<std::uint64_t>(left)}));
+        const ReadResult got = image.blob->ReadAt(static_cast<std::uint64_t>(at), blocks.read.get(), want);
+        if (got.count == 0) throw Fatal(kReadError, image.name, ReasonFor(got.error));
+        // A block read by the copy in sectors would have reached this far.
+        const std::int64_t position = std::min(image.fileLength, at + static_cast<std::int64_t>(kBlockSize));
+        progress.WithinBlock(done, done + got.count, position);
+        if (const int error = output.Write(blocks.read.get(), got.count); error != 0)
+            throw Fatal(kCouldNotSave, outputName, ReasonFor(error));
+        done += got.count;
+    }
+}
+
+// 2352-byte Mode 2 sectors lose their first 16 bytes on the way.
+void CopyStrippedSectors(const CdiImage& image, ByteSink& output, const std::string& outputName,
+                         const PayloadPlan& plan, CopyBlocks& blocks, ProgressPoints& progress) {
     ReadAheadBuffer source(*image.blob, blocks.read.get(), plan.firstByte, image.fileLength);
     WriteBehindBuffer target(output, blocks.write.get());
     std::uint8_t header[16];
-    const std::size_t skipped = plan.stripHeader ? sizeof header : 0;
-    const std::size_t kept = plan.sectorSize - skipped;
-    events.CopyStarted();
+    const std::size_t kept = plan.sectorSize - sizeof header;
     for (std::uint64_t i = 0; i < plan.sectorCount; ++i) {
-        if (i % 128 == 0) {
-            const std::int64_t position = i == 0 ? plan.firstByte : source.FilePosition();
-            events.Progress(static_cast<std::uint32_t>(100 * i / plan.sectorCount),
-                            TotalPercent(position, image.fileLength));
-        }
+        progress.Before(i, source.FilePosition());
         // A sector the image does not hold would be copied as stale bytes.
-        if (!source.Take(header, skipped) || !source.Take(target.Room(), kept))
+        if (!source.Take(header, sizeof header) || !source.Take(target.Room(), kept))
             throw Fatal(kReadError, image.name, ReasonFor(source.Error()));
         if (const int error = target.Put(kept); error != 0) throw Fatal(kCouldNotSave, outputName, ReasonFor(error));
     }
-    events.CopyFinished();
     if (const int error = target.Flush(); error != 0) throw Fatal(kCouldNotSave, outputName, ReasonFor(error));
+}
+
+}  // namespace
+
+void CopyTrackPayload(const CdiImage& image, ByteSink& output, const std::string& outputName,
+                      const PayloadPlan& plan, CopyBlocks& blocks, ConversionEvents& events) {
+    ProgressPoints progress(image, plan, events);
+    events.CopyStarted();
+    if (plan.stripHeader) {
+        CopyStrippedSectors(image, output, outputName, plan, blocks, progress);
+    } else {
+        CopyWholeSectors(image, output, outputName, plan, blocks, progress);
+    }
+    events.CopyFinished();
 }
 
 void ConvertSessions(CdiImage& image, NrgLayout layout, ByteSink& output, const std::string& outputName,

@@ -1,17 +1,16 @@
-#include "trackweld/desktop.h"
-
+// The Qt side of trackweld's desktop: a module that the program loads only when it
+// shows a dialog or a box, so that a conversion never maps the window system.
+// Names come back as malloc'ed strings, released by the caller with free().
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
 
 #include <cstdlib>
+#include <cstring>
 
-namespace trackweld {
 namespace {
 
-// The application object is made only when a dialog or box is shown, so that a
-// conversion without them never starts the window system.
 void EnsureApplication() {
     static int argc = 1;
     static char name[] = "trackweld";
@@ -19,28 +18,24 @@ void EnsureApplication() {
     static QApplication application(argc, argv);
 }
 
-std::string LocalPath(const QString& path) { return path.toLocal8Bit().toStdString(); }
+char* Copied(const QString& path) { return strdup(path.toLocal8Bit().constData()); }
 
 }  // namespace
 
-bool DisplayAvailable() {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
-}
+extern "C" {
 
-std::optional<std::string> AskForImage() {
+__attribute__((visibility("default"))) char* trackweld_ask_image() {
     EnsureApplication();
     // Qt separates the patterns of a filter with blanks; "*" is every file here.
     QFileDialog dialog(nullptr, "Select CDI image to open...");
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters({"DiscJuggler image (*.cdi *.cdr)", "All files (*)"});
     dialog.setDefaultSuffix("cdi");
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return LocalPath(dialog.selectedFiles().first());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return nullptr;
+    return Copied(dialog.selectedFiles().first());
 }
 
-std::optional<OutputChoice> AskForOutput() {
+__attribute__((visibility("default"))) char* trackweld_ask_output(int* fileType) {
     EnsureApplication();
     const QStringList filters = {"Nero DAO image (*.nrg)", "Nero TAO image (*.nrg)", "All files (*)"};
     QFileDialog dialog(nullptr, "Enter destination NRG image...");
@@ -49,15 +44,15 @@ std::optional<OutputChoice> AskForOutput() {
     dialog.setDefaultSuffix("nrg");
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.selectFile("image.nrg");
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return OutputChoice{LocalPath(dialog.selectedFiles().first()),
-                        static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return nullptr;
+    *fileType = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    return Copied(dialog.selectedFiles().first());
 }
 
-void ShowErrorBox(const std::string& text) {
+__attribute__((visibility("default"))) void trackweld_show_error(const char* text) {
     EnsureApplication();
-    QMessageBox box(QMessageBox::Critical, "Error", QString::fromLocal8Bit(text.c_str()), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, "Error", QString::fromLocal8Bit(text), QMessageBox::Ok);
     box.exec();
 }
 
-}  // namespace trackweld
+}  // extern "C"

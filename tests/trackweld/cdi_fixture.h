@@ -93,19 +93,10 @@ inline void PutEntry(std::vector<std::uint8_t>& out, const Track& t, std::uint32
     }
 }
 
-inline std::vector<std::uint8_t> Build(const Image& image) {
+// The descriptor and the trailer of an image whose track data is `descriptorOffset`
+// bytes long; they follow the track data directly.
+inline std::vector<std::uint8_t> Descriptor(const Image& image, std::uint64_t descriptorOffset) {
     std::vector<std::uint8_t> out;
-    for (const Session& session : image.sessions) {
-        for (const Track& t : session.tracks) {
-            if (!t.data.empty()) {
-                out.insert(out.end(), t.data.begin(), t.data.end());
-                continue;
-            }
-            const std::int64_t bytes = std::int64_t{t.totalLength > 0 ? t.totalLength : 0} * SectorSizeOf(t.sizeCode);
-            for (std::int64_t i = 0; i < bytes; ++i) out.push_back(PatternByte(out.size()));
-        }
-    }
-    const std::size_t descriptor = out.size();
     PutLe(out, image.sessionCountField >= 0 ? static_cast<std::uint32_t>(image.sessionCountField)
                                             : static_cast<std::uint32_t>(image.sessions.size()), 2);
     for (const Session& session : image.sessions) {
@@ -118,8 +109,25 @@ inline std::vector<std::uint8_t> Build(const Image& image) {
     }
     PutZeros(out, 8);  // stands in for the disc block, which the reader never reads
     PutLe(out, image.version, 4);
-    const std::size_t end = out.size() + 4;
-    PutLe(out, static_cast<std::uint32_t>(image.version == 0x80000006 ? end - descriptor : descriptor), 4);
+    const std::uint64_t length = out.size() + 4;
+    PutLe(out, static_cast<std::uint32_t>(image.version == 0x80000006 ? length : descriptorOffset), 4);
+    return out;
+}
+
+inline std::vector<std::uint8_t> Build(const Image& image) {
+    std::vector<std::uint8_t> out;
+    for (const Session& session : image.sessions) {
+        for (const Track& t : session.tracks) {
+            if (!t.data.empty()) {
+                out.insert(out.end(), t.data.begin(), t.data.end());
+                continue;
+            }
+            const std::int64_t bytes = std::int64_t{t.totalLength > 0 ? t.totalLength : 0} * SectorSizeOf(t.sizeCode);
+            for (std::int64_t i = 0; i < bytes; ++i) out.push_back(PatternByte(out.size()));
+        }
+    }
+    const auto descriptor = Descriptor(image, out.size());
+    out.insert(out.end(), descriptor.begin(), descriptor.end());
     return out;
 }
 

@@ -269,28 +269,46 @@ TEST(TrackweldWriter, FailedWritesAreReported) {
     }
 }
 
-TEST(TrackweldWriter, ProgressEvery128Sectors) {
-    struct Recorder final : ConversionEvents {
-        std::vector<std::pair<std::uint32_t, std::int64_t>> seen;
-        void Progress(std::uint32_t current, std::int64_t total) override { seen.emplace_back(current, total); }
-    } recorder;
-    fx::Image image{0x80000006, {{{T(0, 2, 0, 300, 0)}}}};
+struct ProgressRecorder final : ConversionEvents {
+    std::vector<std::pair<std::uint32_t, std::int64_t>> seen;
+    void Progress(std::uint32_t current, std::int64_t total) override { seen.emplace_back(current, total); }
+};
+
+std::vector<std::pair<std::uint32_t, std::int64_t>> ProgressOf(const fx::Image& image, NrgLayout layout) {
     MemoryBlob blob(fx::Build(image));
     CdiImage cdi = OpenCdiImage(blob, "in.cdi");
     ReadSessionCount(cdi);
     MemorySink sink;
+    ProgressRecorder recorder;
     CopyBlocks blocks = ReserveCopyBlocks();
-    ConvertSessions(cdi, kNrgDao, sink, "out.nrg", blocks, recorder);
-    ASSERT_EQ(recorder.seen.size(), 3u);
-    EXPECT_EQ(recorder.seen[0].first, 0u);
-    EXPECT_EQ(recorder.seen[1].first, 42u);
-    EXPECT_EQ(recorder.seen[2].first, 85u);
+    ConvertSessions(cdi, layout, sink, "out.nrg", blocks, recorder);
+    return recorder.seen;
+}
+
+TEST(TrackweldWriter, ProgressEvery128Sectors) {
+    const auto seen = ProgressOf({0x80000006, {{{T(0, 2, 0, 300, 0)}}}}, kNrgDao);
     // Before the first block the position is the first byte; afterwards the image's
     // end, since the whole image fits one block.
-    EXPECT_EQ(recorder.seen[0].second, 0);
-    EXPECT_EQ(recorder.seen[1].second, 100);
+    const std::vector<std::pair<std::uint32_t, std::int64_t>> expected = {{0, 0}, {42, 100}, {85, 100}};
+    EXPECT_EQ(seen, expected);
     EXPECT_EQ(TotalPercent(500, 1000), 50);
     EXPECT_EQ(TotalPercent(5 * 1048576, 10 * 1048576 + 100), 50);
+}
+
+TEST(TrackweldWriter, ProgressFollowsTheBlocksRead) {
+    // 1000 raw Mode 2 sectors span three blocks. DAO copies them whole, TAO strips
+    // them sector by sector; both report the position at the end of the last block.
+    const fx::Image image{0x80000006, {{{T(2, 2, 0, 1000, 0)}}}};
+    const auto whole = ProgressOf(image, kNrgDao);
+    const auto stripped = ProgressOf(image, kNrgTao);
+    EXPECT_EQ(whole, stripped);
+    ASSERT_EQ(whole.size(), 8u);
+    const std::int64_t length = static_cast<std::int64_t>(fx::Build(image).size()) / 1024;
+    auto total = [&](std::int64_t position) { return position / 1024 * 100 / length; };
+    EXPECT_EQ(whole[0], std::make_pair(0u, total(0)));
+    EXPECT_EQ(whole[3], std::make_pair(38u, total(1048576)));   // sector 384 lies in block 1
+    EXPECT_EQ(whole[4], std::make_pair(51u, total(2097152)));   // sector 512 needs block 2
+    EXPECT_EQ(whole[7], std::make_pair(89u, std::int64_t{100}));  // sector 896: block 3 ends the file
 }
 
 }  // namespace
