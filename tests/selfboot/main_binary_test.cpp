@@ -161,26 +161,28 @@ TEST_F(BinCheckerTest, DeclinedElfIsLeftAlone) {
     EXPECT_EQ(options.mainBinary, (folder / "game.elf").string());
 }
 
-TEST_F(BinCheckerTest, MissingConverterDeletesNothing) {
-    std::filesystem::remove(app / "tools" / "sh-elf-objcopy");
-    std::filesystem::copy_file(WK_TEST_ELF, folder / "game.elf");
-    options.mainBinary = (folder / "game.elf").string();
-    ui.answers = {true};
-    BinChecker(options.mainBinary, options, ui);
-    EXPECT_EQ(FolderNames(), std::vector<std::string>{"game.elf"});
-    EXPECT_EQ(ui.texts().back(), "BinChecker - modBinChecker\r\n\r\n53 - File not found");
-    EXPECT_EQ(options.mainBinary, (folder / "game.elf").string());
-}
-
-TEST_F(BinCheckerTest, ScramblerWithoutOutputKeepsTheFlatBinary) {
-    WriteScript(app / "tools" / "scramble", "exit 0");
-    std::filesystem::copy_file(WK_TEST_ELF, folder / "game.elf");
-    options.mainBinary = (folder / "game.elf").string();
-    ui.answers = {true};
-    BinChecker(options.mainBinary, options, ui);
-    EXPECT_EQ(FolderNames(), std::vector<std::string>{"1ST_READ_UNSCRAMBLED.BIN"});
-    EXPECT_EQ(ui.texts().back(), "BinChecker - modBinChecker\r\n\r\n53 - File not found");
-    EXPECT_EQ(options.mainBinary, (folder / "game.elf").string());
+// A tool that leaves no output: its source stays, the report names the missing file,
+// and mainBinary still holds the ELF.
+TEST_F(BinCheckerTest, ToolWithoutOutputDeletesItsSource) {
+    const struct {
+        bool converterMissing;
+        std::vector<std::string> left;
+    } cases[] = {{false, {"1ST_READ_UNSCRAMBLED.BIN"}}, {true, {"game.elf"}}};  // the converter goes last
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        if (c.converterMissing)
+            std::filesystem::remove(app / "tools" / "sh-elf-objcopy");
+        else
+            WriteScript(app / "tools" / "scramble", "exit 0");
+        std::filesystem::copy_file(WK_TEST_ELF, folder / "game.elf");
+        options.mainBinary = (folder / "game.elf").string();
+        ui.answers = {true};
+        BinChecker(options.mainBinary, options, ui);
+        EXPECT_EQ(FolderNames(), c.left);
+        EXPECT_EQ(ui.texts().back(), "BinChecker - modBinChecker\r\n\r\n53 - File not found");
+        EXPECT_EQ(options.mainBinary, (folder / "game.elf").string());
+    }
 }
 
 struct ScrambleCase {
