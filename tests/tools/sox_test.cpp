@@ -30,7 +30,6 @@ WavFormat readWav(const std::filesystem::path& file) {
         const unsigned size = le(b, at + 4, 4);
         if (id == "fmt ") {
             wav.format = le(b, at + 8, 2);
-            if (wav.format == 0xFFFE) wav.format = le(b, at + 32, 2);  // WAVE_FORMAT_EXTENSIBLE sub-format
             wav.channels = le(b, at + 10, 2);
             wav.rate = le(b, at + 12, 4);
             wav.bits = le(b, at + 22, 2);
@@ -54,7 +53,7 @@ TEST(Sox, ConvertsAnotherRateAndLayoutToCdAudio) {
                                                    "2", (dir / "track01.wav").string()});
     ASSERT_EQ(result.status, 0) << result.err;
     const WavFormat wav = readWav(dir / "track01.wav");
-    EXPECT_EQ(wav.format, 1u);  // PCM, signed for 16 bits
+    EXPECT_EQ(wav.format, 1u);  // plain PCM (signed at 16 bits), the WAV form the recorder reads
     EXPECT_EQ(wav.channels, 2u);
     EXPECT_EQ(wav.rate, 44100u);
     EXPECT_EQ(wav.bits, 16u);
