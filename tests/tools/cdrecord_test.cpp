@@ -243,7 +243,7 @@ TEST(CdrecordWrite, RunsWodimWithItsOutputAndStatus) {
     EXPECT_EQ(result.err, "wodim: fifo had 3 puts.\n");
     EXPECT_EQ(wodim.calls(), std::vector<Args>{args});
 
-    const RunResult raw = wodim.cdrecord({"dev=/dev/sr0", "-multi", "-pad", "speed=8", "/app/tools/audio.raw"});
+    EXPECT_EQ(wodim.cdrecord({"dev=/dev/sr0", "-multi", "-pad", "speed=8", "/app/tools/audio.raw"}).status, 3);
     EXPECT_EQ(wodim.calls().back(), (Args{"dev=/dev/sr0", "-multi", "-pad", "speed=8", "-audio", "/app/tools/audio.raw"}));
 }
 
