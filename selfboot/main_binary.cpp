@@ -149,7 +149,9 @@ DialogResult FindMainBinary(SessionOptions& options, UserInteraction& ui) {
     if (const std::string ipBin = selfboot::FindIgnoringCase(folder, "IP.BIN"); !ipBin.empty()) {
         const std::string named = ipbin::ReadBootFileName(ipBin);
         std::error_code ec;
-        if (!named.empty()) {
+        // Only a plain name of this folder counts: a field such as "../x" must not make a
+        // file elsewhere the main binary, to be scrambled over or deleted.
+        if (!named.empty() && named != "." && named != ".." && named.find_first_of("/\\") == std::string::npos) {
             const std::string file = selfboot::FindIgnoringCase(folder, named);
             if (!file.empty() && std::filesystem::is_regular_file(file, ec)) {
                 options.mainBinary = file;

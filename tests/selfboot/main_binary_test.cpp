@@ -100,6 +100,19 @@ TEST_F(SelfbootFixture, AutomaticChoiceIgnoresSubfoldersAndHiddenFiles) {
     EXPECT_EQ(AutomaticMainBinary(folder.string()), (folder / "GAME.BIN").string());
 }
 
+TEST_F(SelfbootFixture, IpBinNamingAFileOutsideTheFolderNamesNothing) {
+    WriteBytes(root / "outside.bin", Pattern(8));
+    for (const char* file : {"A", "B"}) WriteBytes(folder / file, Pattern(8));
+    Bytes ip = Pattern(32768);
+    const std::string field = "../outside.bin  ";
+    std::copy(field.begin(), field.end(), ip.begin() + 0x60);
+    WriteBytes(folder / "IP.BIN", ip);
+    ui.choices = {"A"};
+    FindMainBinary(options, ui);
+    EXPECT_EQ(options.mainBinary, (folder / "A").string());
+    EXPECT_EQ(ui.dialogs.size(), 1u);
+}
+
 TEST_F(SelfbootFixture, UnlistableFolderIsAnErrorForTheCaller) {
     options.selfbootFolder = (root / "missing").string();
     EXPECT_THROW(FindMainBinary(options, ui), RuntimeError);
