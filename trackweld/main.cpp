@@ -121,10 +121,12 @@ public:
         std::printf("Saving  Track: %2d  Type: %s%d  Size: %-6ld  LBA: %-6ld", track.trackNumber,
                     kinds[track.mode], static_cast<int>(track.sectorSize), static_cast<long>(track.length),
                     static_cast<long>(static_cast<std::int32_t>(track.startLba)));
+        std::fflush(stdout);
     }
     void CopyStarted() override { std::printf("\n"); }
     void Progress(std::uint32_t current, std::int64_t total) override {
         std::printf("%s[Current: %02u%%  Total: %02lld%%]  ", kBack, current, static_cast<long long>(total));
+        std::fflush(stdout);  // the line has no line break, and a caller may watch it live
     }
     void CopyFinished() override { std::printf("%s%28s%s", kBack, "", kBack); }
     void Finishing() override { std::printf("\nInjecting NRG header...\n"); }
