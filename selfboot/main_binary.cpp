@@ -53,8 +53,9 @@ const std::vector<Signature>& Signatures() {
         {"portdev infoenblstatradrtoutdrqcfuncend", BinaryKind::Unscrambled},
         {"warning: flash read error", BinaryKind::Unscrambled},
         // The start-up credit of dcload-ip, the network loader of Dreamcast homebrew
-        // (Andrew Kieschnick's), that is burned and passed around as a boot disc of its own:
-        // name and release, the author, a NUL, the web address.
+        // (Andrew Kieschnick's), burned and passed around as a boot disc of its own: name
+        // and release, the author, a NUL, the web address. Written from memory of the
+        // loader's screen; no release binary was at hand to check the exact bytes.
         {std::string("dcload-ip 1.0.4 by andrewk") + '\0' + "http://adk.napalm-x.com/", BinaryKind::Unscrambled},
         {Nul("#...'...*...-.../...2...4...7...9...;...=...?...a...c...e...g...i...j...l...n...o...q...r...t...u...w...x...z..."),
          BinaryKind::Unscrambled},
