@@ -15,19 +15,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::uint64_t target = std::strtoull(argv[2], nullptr, 10) << 20;
-    fx::Track audio;
-    audio.mode = 0;
-    audio.sizeCode = 2;
-    audio.pregap = 150;
-    audio.length = 302;
-    audio.totalLength = 452;
-    fx::Track data;
-    data.mode = 2;
-    data.sizeCode = 1;
-    data.pregap = 150;
-    data.totalLength = static_cast<std::int32_t>((target - 452 * 2352) / 2336);
-    data.length = data.totalLength - 150;
-    data.startLba = 11702;
+    const fx::Track audio = fx::DreamcastAudio();
+    const auto dataSectors = static_cast<std::int32_t>((target - 452 * 2352) / 2336);
+    const fx::Track data = fx::MakeTrack(2, 1, 150, dataSectors - 150, 11702);
     const fx::Image image{0x80000006, {{{audio}}, {{data}}}};
 
     std::FILE* out = std::fopen(argv[1], "wb");

@@ -36,6 +36,23 @@ struct Image {
     int sessionCountField = -1;  // -1: the number of sessions
 };
 
+// A track whose room in the file is its pregap, its sectors (none when the length is
+// negative) and `room` sectors more.
+inline Track MakeTrack(std::uint32_t mode, std::uint32_t sizeCode, std::int32_t pregap, std::int32_t length,
+                       std::uint32_t startLba, std::int32_t room = 0) {
+    Track t;
+    t.mode = mode;
+    t.sizeCode = sizeCode;
+    t.pregap = pregap;
+    t.length = length;
+    t.totalLength = pregap + (length > 0 ? length : 0) + room;
+    t.startLba = startLba;
+    return t;
+}
+
+// The audio session of a Dreamcast Audio/Data disc: 300 sectors and 2 of run-out.
+inline Track DreamcastAudio() { return MakeTrack(0, 2, 150, 302, 0); }
+
 inline std::uint32_t SectorSizeOf(std::uint32_t code) { return code == 0 ? 2048 : code == 1 ? 2336 : 2352; }
 
 inline std::uint8_t PatternByte(std::uint64_t offset) {

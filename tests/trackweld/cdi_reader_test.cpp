@@ -12,23 +12,8 @@ namespace {
 
 namespace fx = fixture;
 
-fx::Track Audio(std::int32_t length, std::uint32_t start = 0) {
-    fx::Track t;
-    t.mode = 0;
-    t.sizeCode = 2;
-    t.pregap = 150;
-    t.length = length;
-    t.totalLength = 150 + length;
-    t.startLba = start;
-    return t;
-}
-
-fx::Track Data(std::int32_t length, std::uint32_t start) {
-    fx::Track t = Audio(length, start);
-    t.mode = 2;
-    t.sizeCode = 1;
-    return t;
-}
+fx::Track Audio(std::int32_t length, std::uint32_t start = 0) { return fx::MakeTrack(0, 2, 150, length, start); }
+fx::Track Data(std::int32_t length, std::uint32_t start) { return fx::MakeTrack(2, 1, 150, length, start); }
 
 std::vector<CdiSession> Walk(const std::vector<std::uint8_t>& bytes, CdiImage* out = nullptr) {
     MemoryBlob blob(bytes);

@@ -8,15 +8,7 @@ namespace {
 
 namespace fx = fixture;
 
-fx::Track Audio(std::int32_t length, std::uint32_t start = 0) {
-    fx::Track t;
-    t.mode = 0;
-    t.sizeCode = 2;
-    t.length = length;
-    t.totalLength = length;
-    t.startLba = start;
-    return t;
-}
+fx::Track Audio(std::int32_t length) { return fx::MakeTrack(0, 2, 0, length, 0); }
 
 std::vector<std::uint8_t> OneTrackImage() { return fx::Build({0x80000006, {{{Audio(300)}}}}); }
 

@@ -35,15 +35,29 @@ std::uint32_t Be32(const Bytes& bytes, std::size_t at) {
     return (std::uint32_t{bytes[at]} << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3];
 }
 
+// Tracks with 2 sectors of room behind them, as TAO recordings leave.
 fx::Track T(std::uint32_t mode, std::uint32_t code, std::int32_t pregap, std::int32_t length, std::uint32_t start) {
-    fx::Track t;
-    t.mode = mode;
-    t.sizeCode = code;
-    t.pregap = pregap;
-    t.length = length;
-    t.totalLength = pregap + (length > 0 ? length : 0) + 2;
-    t.startLba = start;
-    return t;
+    return fx::MakeTrack(mode, code, pregap, length, start, 2);
+}
+
+void ConvertInto(const Bytes& cdiBytes, NrgLayout layout, ByteSink& sink, ConversionEvents& events) {
+    MemoryBlob blob(cdiBytes);
+    CdiImage cdi = OpenCdiImage(blob, "in.cdi");
+    ReadSessionCount(cdi);
+    CopyBlocks blocks = ReserveCopyBlocks();
+    ConvertSessions(cdi, layout, sink, "out.nrg", blocks, events);
+}
+
+// The failure a conversion ends with.
+Fatal FailureOf(const Bytes& cdiBytes, NrgLayout layout, ByteSink& sink) {
+    ConversionEvents quiet;
+    try {
+        ConvertInto(cdiBytes, layout, sink, quiet);
+    } catch (const Fatal& fatal) {
+        return fatal;
+    }
+    ADD_FAILURE() << "converted";
+    return Fatal(-1, "");
 }
 
 struct Converted {
@@ -53,13 +67,9 @@ struct Converted {
 
 Converted Convert(const fx::Image& image, NrgLayout layout) {
     Converted result{fx::Build(image), {}};
-    MemoryBlob blob(result.cdi);
-    CdiImage cdi = OpenCdiImage(blob, "in.cdi");
-    ReadSessionCount(cdi);
     MemorySink sink;
     ConversionEvents quiet;
-    CopyBlocks blocks = ReserveCopyBlocks();
-    ConvertSessions(cdi, layout, sink, "out.nrg", blocks, quiet);
+    ConvertInto(result.cdi, layout, sink, quiet);
     result.nrg = std::move(sink.bytes);
     return result;
 }
@@ -193,13 +203,10 @@ TEST(TrackweldWriter, NegativeLengths) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        try {
-            Convert(k.image, k.layout);
-            ADD_FAILURE() << "converted";
-        } catch (const Fatal& fatal) {
-            EXPECT_EQ(fatal.kind, 0);
-            EXPECT_EQ(fatal.text, k.text);
-        }
+        MemorySink sink;
+        const Fatal fatal = FailureOf(fx::Build(k.image), k.layout, sink);
+        EXPECT_EQ(fatal.kind, 0);
+        EXPECT_EQ(fatal.text, k.text);
     }
 }
 
@@ -220,18 +227,12 @@ TEST(TrackweldWriter, TruncatedTrackDataIsAFailure) {
     // Claim more sectors than the file holds: the copy must stop, not invent bytes.
     image.sessions[0].tracks[1].length = 9000;
     image.sessions[0].tracks[1].data.assign(cdi.begin() + 2709504, cdi.begin() + 2709504 + 5152 * 2336);
-    MemoryBlob blob(fx::Build(image));
-    CdiImage opened = OpenCdiImage(blob, "in.cdi");
-    ReadSessionCount(opened);
-    MemorySink sink;
-    ConversionEvents quiet;
-    try {
-        CopyBlocks blocks = ReserveCopyBlocks();
-        ConvertSessions(opened, kNrgTao, sink, "out.nrg", blocks, quiet);
-        ADD_FAILURE() << "converted";
-    } catch (const Fatal& fatal) {
+    for (NrgLayout layout : {kNrgDao, kNrgTao}) {
+        MemorySink sink;
+        const Fatal fatal = FailureOf(fx::Build(image), layout, sink);
         EXPECT_EQ(fatal.kind, 3);
         EXPECT_EQ(fatal.text, "in.cdi");
+        EXPECT_EQ(fatal.reason, "Unexpected end of file");
     }
 }
 
@@ -252,20 +253,11 @@ TEST(TrackweldWriter, FailedWritesAreReported) {
     // Full disk in the payload, in the chunk area, and at the footer.
     for (std::uint64_t room : {std::uint64_t{1000}, std::uint64_t{14735200 + 10}, std::uint64_t{14735200 + 170}}) {
         SCOPED_TRACE(room);
-        MemoryBlob blob(cdi);
-        CdiImage image = OpenCdiImage(blob, "in.cdi");
-        ReadSessionCount(image);
         FailingSink sink(room);
-        ConversionEvents quiet;
-        try {
-            CopyBlocks blocks = ReserveCopyBlocks();
-            ConvertSessions(image, kNrgDao, sink, "out.nrg", blocks, quiet);
-            ADD_FAILURE() << "converted";
-        } catch (const Fatal& fatal) {
-            EXPECT_EQ(fatal.kind, 2);
-            EXPECT_EQ(fatal.text, "out.nrg");
-            EXPECT_EQ(fatal.reason, "No space left on device");
-        }
+        const Fatal fatal = FailureOf(cdi, kNrgDao, sink);
+        EXPECT_EQ(fatal.kind, 2);
+        EXPECT_EQ(fatal.text, "out.nrg");
+        EXPECT_EQ(fatal.reason, "No space left on device");
     }
 }
 
@@ -275,13 +267,9 @@ struct ProgressRecorder final : ConversionEvents {
 };
 
 std::vector<std::pair<std::uint32_t, std::int64_t>> ProgressOf(const fx::Image& image, NrgLayout layout) {
-    MemoryBlob blob(fx::Build(image));
-    CdiImage cdi = OpenCdiImage(blob, "in.cdi");
-    ReadSessionCount(cdi);
     MemorySink sink;
     ProgressRecorder recorder;
-    CopyBlocks blocks = ReserveCopyBlocks();
-    ConvertSessions(cdi, layout, sink, "out.nrg", blocks, recorder);
+    ConvertInto(fx::Build(image), layout, sink, recorder);
     return recorder.seen;
 }
 

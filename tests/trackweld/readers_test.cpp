@@ -45,13 +45,7 @@ Bytes Mode2Units(const Bytes& iso, int before, int after) {
 }
 
 fx::Track DataTrack(const Bytes& iso, int pregap, std::uint32_t start) {
-    fx::Track t;
-    t.mode = 2;
-    t.sizeCode = 1;
-    t.pregap = pregap;
-    t.length = static_cast<std::int32_t>(iso.size() / 2048) + 2;
-    t.totalLength = pregap + t.length;
-    t.startLba = start;
+    fx::Track t = fx::MakeTrack(2, 1, pregap, static_cast<std::int32_t>(iso.size() / 2048) + 2, start);
     t.data = Mode2Units(iso, pregap, 2);
     return t;
 }
@@ -79,13 +73,7 @@ TEST_P(TrackweldReaders, CdInfoReadsAOneTrackImage) {
 TEST_P(TrackweldReaders, IatAndIsoinfoFindTheDreamcastDataTrack) {
     ScratchFolder dir;
     const Bytes iso = MakeIso(dir.path, "0,11702");
-    fx::Track audio;
-    audio.mode = 0;
-    audio.sizeCode = 2;
-    audio.pregap = 150;
-    audio.length = 302;
-    audio.totalLength = 452;
-    Spit(dir.path / "dc.cdi", fx::Build({0x80000006, {{{audio}}, {{DataTrack(iso, 150, 11702)}}}}));
+    Spit(dir.path / "dc.cdi", fx::Build({0x80000006, {{{fx::DreamcastAudio()}}, {{DataTrack(iso, 150, 11702)}}}}));
     ASSERT_EQ(RunProgram({kTrackweld, "dc.cdi", GetParam(), "dc"}, dir.path).status, 0);
     const Ran iat = RunProgram({"iat", "dc.nrg", "user.iso"}, dir.path);
     EXPECT_EQ(iat.status, 0) << iat.out << iat.err;

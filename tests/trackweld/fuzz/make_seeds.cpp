@@ -11,17 +11,6 @@ namespace fx = trackweld::fixture;
 
 namespace {
 
-fx::Track Track(std::uint32_t mode, std::uint32_t code, std::int32_t pregap, std::int32_t length, std::uint32_t start) {
-    fx::Track t;
-    t.mode = mode;
-    t.sizeCode = code;
-    t.pregap = pregap;
-    t.length = length;
-    t.totalLength = pregap + (length > 0 ? length : 0);
-    t.startLba = start;
-    return t;
-}
-
 void Write(const std::filesystem::path& folder, const std::string& name, const fx::Image& image) {
     const auto bytes = fx::Build(image);
     std::ofstream out(folder / (name + ".cdi"), std::ios::binary);
@@ -37,8 +26,8 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path folder = argv[1];
     std::filesystem::create_directories(folder);
-    const fx::Track audio = Track(0, 2, 0, 1, 0);
-    const fx::Track data = Track(2, 1, 1, 1, 11702);
+    const fx::Track audio = fx::MakeTrack(0, 2, 0, 1, 0);
+    const fx::Track data = fx::MakeTrack(2, 1, 1, 1, 11702);
     for (std::uint32_t version : {0x80000004u, 0x80000005u, 0x80000006u}) {
         const std::string v = std::to_string(version & 0xF);
         Write(folder, "audio-data-v" + v, {version, {{{audio}}, {{data}}}});
@@ -49,10 +38,10 @@ int main(int argc, char** argv) {
     flagged.marker = 0;
     flagged.trailingFlag = 0;
     flagged.nameLength = 255;
-    Write(folder, "flags", {0x80000006, {{{flagged, Track(1, 0, 0, 2, 10)}}}});
+    Write(folder, "flags", {0x80000006, {{{flagged, fx::MakeTrack(1, 0, 0, 2, 10)}}}});
     fx::Track unnamed = audio;
     unnamed.nameLength = 0;
-    Write(folder, "raw-mode2", {0x80000006, {{{unnamed}}, {{Track(2, 2, 1, 2, 11702), Track(0, 2, 0, 1, 11800)}}}});
+    Write(folder, "raw-mode2", {0x80000006, {{{unnamed}}, {{fx::MakeTrack(2, 2, 1, 2, 11702), fx::MakeTrack(0, 2, 0, 1, 11800)}}}});
     fx::Track negative = audio;
     negative.length = -1;
     Write(folder, "negative", {0x80000006, {{{negative}}, {{negative}}}});
