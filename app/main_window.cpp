@@ -46,6 +46,14 @@ const QColor kBackground(109, 65, 65);
 
 const char* const kSeflbootFolder = "Seflboot folder:";
 
+// Check states as the program counts them: 0 off, 1 on, 2 greyed.
+Qt::CheckState toQt(int state) {
+    return state == 1 ? Qt::Checked : state == 2 ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+int fromQt(Qt::CheckState state) {
+    return state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
+}
+
 QString qs(const char* text) {
     return QString::fromUtf8(text);
 }
@@ -352,8 +360,8 @@ SessionOptions& MainWindow::session() {
     session_.cdLabel = txtCDlabel_->text().toStdString();
     session_.discFormat = discFormat().toStdString();
     session_.burnSpeed = cboBurnSpeed_->currentText().toStdString();
-    session_.multisession = static_cast<int>(chkMultisession_->checkState());
-    session_.mergePreviousSession = static_cast<int>(cbMerge_->checkState());
+    session_.multisession = fromQt(chkMultisession_->checkState());
+    session_.mergePreviousSession = fromQt(cbMerge_->checkState());
     session_.isoLevel2 = mnuExtrasISOSettingsLevel2_->isChecked();
     session_.isoJoliet = mnuExtrasISOSettingsJoliet_->isChecked();
     session_.isoRockRidge = mnuExtrasISOSettingsRockRidge_->isChecked();
@@ -407,7 +415,7 @@ void MainWindow::restoreOptions() {
             findChild<QAction*>(option.control)->setChecked(ToBoolean(value));
             break;
         case SavedKind::CheckState:
-            findChild<QCheckBox*>(option.control)->setCheckState(static_cast<Qt::CheckState>(ToCheckState(value)));
+            findChild<QCheckBox*>(option.control)->setCheckState(toQt(ToCheckState(value)));
             break;
         }
     }
@@ -424,7 +432,7 @@ void MainWindow::formUnload() {
             value = BooleanText(findChild<QAction*>(option.control)->isChecked());
             break;
         case SavedKind::CheckState:
-            value = std::to_string(static_cast<int>(findChild<QCheckBox*>(option.control)->checkState()));
+            value = std::to_string(fromQt(findChild<QCheckBox*>(option.control)->checkState()));
             break;
         }
         WriteSetting(option.section, option.key, value);

@@ -54,6 +54,7 @@ void ToolConsole::started(const Command& command, int showWindow) {
 
     decoder_.resetState();
     openLine_.clear();
+    returned_ = false;
     window_ = new QWidget(mainWindow_, Qt::Window);
     window_->setObjectName("toolConsole");
     window_->setAttribute(Qt::WA_DeleteOnClose);
@@ -89,10 +90,13 @@ void ToolConsole::output(std::string_view bytes) {
             done << openLine_;
             openLine_.clear();
         } else if (c == '\r') {
-            openLine_.clear();
+            returned_ = true;
+            continue;
         } else {
+            if (returned_) openLine_.clear();
             openLine_ += c;
         }
+        returned_ = false;
     }
     // The last block of the text is the open line: finished lines replace it and a new
     // open line follows them.

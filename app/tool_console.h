@@ -37,9 +37,10 @@ private:
     QPointer<QWidget> window_;
     QPlainTextEdit* text_ = nullptr;
     QStringDecoder decoder_;
-    // The last line, still open: a carriage return starts it again, as a terminal's
-    // progress lines do.
+    // The last line, still open: text after a carriage return writes it anew, as a
+    // terminal shows progress lines; CR LF ends it as LF does.
     QString openLine_;
+    bool returned_ = false;
     bool running_ = false;
 };
 

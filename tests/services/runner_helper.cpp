@@ -3,6 +3,7 @@
 //   interleave N        writes "out i\n" to stdout and "err i\n" to stderr, N times each
 //   bytes N             writes N bytes 'a'..'z' repeated
 //   sleep-touch MS F    sleeps MS milliseconds, then creates the file F
+//   say-sleep TEXT MS   writes TEXT and a line end, then sleeps MS milliseconds
 #include <unistd.h>
 
 #include <cstdio>
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
         std::FILE* f = std::fopen(argv[3], "w");
         if (!f) return 1;
         std::fclose(f);
+    } else if (what == "say-sleep" && argc == 4) {
+        put(1, std::string(argv[2]) + "\n");
+        ::usleep(static_cast<useconds_t>(std::atoi(argv[3])) * 1000);
     } else {
         return 1;
     }

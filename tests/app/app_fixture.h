@@ -1,0 +1,76 @@
+// A main window over a temporary application folder that holds the twelve required
+// files, with scripted answers in place of message boxes.
+#pragma once
+
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "services/paths.h"
+#include "tests/services/temp_folder.h"
+#include "tests/support/scripted_interaction.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace wk::test {
+
+inline int px(int twips) {
+    return (twips + 7) / 15;
+}
+
+class AppFixture : public ::testing::Test {
+protected:
+    AppFixture() {
+        for (const char* name : {"audio.raw", "trackweld", "cdi4dc", "cdirip", "cdrecord", "IP.TMPL", "mkisofs", "mpg123",
+                                 "newfile", "scramble", "sh-elf-objcopy", "sox"})
+            app.write(std::string("tools/") + name, "");
+        SetAppFolderOverride(app.str());
+        window = std::make_unique<MainWindow>();
+        window->setInteraction(&ui);
+    }
+    ~AppFixture() override {
+        window.reset();
+        SetAppFolderOverride("");
+    }
+
+    bool load(const std::vector<std::string>& args = {}) { return window->formLoad(args, lockFile()); }
+    std::string lockFile() const { return app.str() + "/instance.lock"; }
+    std::string settings() const { return app.read("tools/settings.ini"); }
+
+    template <typename T>
+    T* get(const char* name) const {
+        T* found = window->findChild<T*>(name);
+        if (!found) ADD_FAILURE() << "no control " << name;
+        return found;
+    }
+    QAction* action(const char* name) const { return get<QAction>(name); }
+    QAction* isoSettings() const { return get<QMenu>("mnuExtrasISOSettings")->menuAction(); }
+    bool shown(const char* name) const { return !get<QWidget>(name)->isHidden(); }
+    QComboBox* discFormats() const { return get<QComboBox>("cboDiscFormat"); }
+    QStringList formatList() const {
+        QStringList items;
+        for (int i = 0; i < discFormats()->count(); ++i) items << discFormats()->itemText(i);
+        return items;
+    }
+    // The user picks a disc format from the list.
+    void pick(const QString& format) {
+        const int index = discFormats()->findText(format);
+        ASSERT_GE(index, 0) << format.toStdString();
+        discFormats()->setCurrentIndex(index);
+        emit discFormats()->activated(index);
+    }
+
+    TempFolder app;
+    ScriptedInteraction ui;
+    std::unique_ptr<MainWindow> window;
+};
+
+}  // namespace wk::test

@@ -1,0 +1,288 @@
+#include "tests/app/app_fixture.h"
+
+#include <QMenuBar>
+#include <QTest>
+
+namespace wk::test {
+namespace {
+
+using Handler = void (MainWindow::*)();
+
+class MainWindowModes : public AppFixture {
+protected:
+    void SetUp() override { ASSERT_TRUE(load()); }
+};
+
+// One column of the mode table: what entering the mode always sets.
+struct ModeColumn {
+    Handler enter;
+    const char* caption;
+    const char* fileLabel;
+    int frameHeight;
+    int processTop;
+    int windowHeight;
+    bool folderMode;
+    bool speedShown;
+    int speedLefts[3];
+};
+
+const ModeColumn kColumns[] = {
+    {&MainWindow::discJugglerClicked, "DiscJuggler", "Seflboot folder:", 2895, 3840, 5280, true, false, {}},
+    {&MainWindow::neroDaoClicked, "Nero DAO", "Seflboot folder:", 2895, 3840, 5280, true, false, {}},
+    {&MainWindow::neroTaoClicked, "Nero TAO", "Seflboot folder:", 2895, 3840, 5280, true, false, {}},
+    {&MainWindow::cdRecordClicked, "CDRecord", "Seflboot folder:", 2895, 3840, 5280, true, true, {2400, 2400, 3440}},
+    {&MainWindow::cdImageBurnerClicked, "CD Image Burner", "CD image:", 2055, 3000, 4425, false, true, {120, 120, 1160}},
+};
+
+TEST_F(MainWindowModes, EachColumnOfTheModeTable) {
+    // From every mode into every mode, so no column depends on where it came from.
+    for (const ModeColumn& from : kColumns) {
+        for (const ModeColumn& to : kColumns) {
+            (window.get()->*from.enter)();
+            (window.get()->*to.enter)();
+            SCOPED_TRACE(std::string(from.caption) + " -> " + to.caption);
+            EXPECT_EQ(get<QGroupBox>("Frame1")->title(), to.caption);
+            EXPECT_EQ(window->session().mode, to.caption);
+            EXPECT_EQ(get<QLabel>("lblFilename")->text(), to.fileLabel);
+            EXPECT_EQ(get<QGroupBox>("Frame1")->height(), px(to.frameHeight));
+            EXPECT_EQ(get<QWidget>("imgProcess")->y(), px(to.processTop));
+            EXPECT_EQ(get<QWidget>("client")->height(), px(to.windowHeight - 735));
+            EXPECT_EQ(window->height(), window->menuBar()->sizeHint().height() + px(to.windowHeight - 735));
+            EXPECT_EQ(get<QWidget>("client")->width(), px(4215 - 90));
+            EXPECT_EQ(shown("txtFoldername"), to.folderMode);
+            EXPECT_EQ(shown("txtFilename"), !to.folderMode);
+            for (const char* name : {"lblCDlabel", "txtCDlabel", "lblDiscFormat", "cboDiscFormat"})
+                EXPECT_EQ(shown(name), to.folderMode) << name;
+            const char* speed[] = {"lblBurnSpeed", "cboBurnSpeed", "lblBurnSpeedX"};
+            const int tops[] = {1200, 1440, 1560};
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(shown(speed[i]), to.speedShown) << speed[i];
+                if (to.speedShown) {
+                    EXPECT_EQ(get<QWidget>(speed[i])->x(), px(to.speedLefts[i])) << speed[i];
+                    EXPECT_EQ(get<QWidget>(speed[i])->y(), px(tops[i])) << speed[i];
+                }
+            }
+            EXPECT_EQ(isoSettings()->isEnabled(), to.folderMode);
+            EXPECT_FALSE(shown("cbMerge")) << "Multisession was never chosen";
+        }
+    }
+}
+
+// The entries that depend on the chosen format, per mode, with the format in force.
+TEST_F(MainWindowModes, ExtrasEntriesByModeAndFormat) {
+    const struct {
+        Handler enter;
+        const char* format;
+        bool cdda;
+        bool folderExtras;
+        bool merge;
+    } cases[] = {
+        {&MainWindow::discJugglerClicked, "Audio\\Data", false, true, false},
+        {&MainWindow::neroTaoClicked, "Data\\Data", false, true, false},
+        {&MainWindow::cdRecordClicked, "Audio\\Data", true, true, false},
+        {&MainWindow::cdRecordClicked, "Data\\Data", false, true, false},
+        {&MainWindow::cdRecordClicked, "Multisession", false, false, true},
+        {&MainWindow::cdImageBurnerClicked, "Audio\\Data", false, false, false},
+        {&MainWindow::cdImageBurnerClicked, "Multisession", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        window->cdRecordClicked();
+        pick(c.format);
+        (window.get()->*c.enter)();
+        EXPECT_EQ(window->session().discFormat, c.format);
+        EXPECT_EQ(action("mnuExtrasBurnCDDATracks")->isEnabled(), c.cdda);
+        for (const char* name : {"mnuExtrasAddDummyFile", "mnuExtrasInsertMRlogo", "mnuExtrasBootsectorOnly"})
+            EXPECT_EQ(action(name)->isEnabled(), c.folderExtras) << name;
+        EXPECT_EQ(shown("cbMerge"), c.merge);
+    }
+}
+
+TEST_F(MainWindowModes, DiscFormatRules) {
+    const struct {
+        const char* picked;
+        bool merge;
+        bool cdda;
+        bool folderExtras;
+    } rules[] = {
+        {"Audio\\Data", false, true, true},
+        {"Data\\Data", false, false, true},
+        {"Multisession", true, false, false},
+        {"Audio\\Data", false, true, true},
+    };
+    window->cdRecordClicked();
+    for (const auto& r : rules) {
+        SCOPED_TRACE(r.picked);
+        pick(r.picked);
+        EXPECT_EQ(shown("cbMerge"), r.merge);
+        EXPECT_TRUE(isoSettings()->isEnabled());
+        EXPECT_EQ(action("mnuExtrasBurnCDDATracks")->isEnabled(), r.cdda);
+        for (const char* name : {"mnuExtrasAddDummyFile", "mnuExtrasInsertMRlogo", "mnuExtrasBootsectorOnly"})
+            EXPECT_EQ(action(name)->isEnabled(), r.folderExtras) << name;
+    }
+    // In the image modes the CDDA entry stays off: only the CDRecord burn reads it.
+    window->discJugglerClicked();
+    pick("Data\\Data");
+    pick("Audio\\Data");
+    EXPECT_FALSE(action("mnuExtrasBurnCDDATracks")->isEnabled());
+}
+
+TEST_F(MainWindowModes, MultisessionThenDiscJuggler) {
+    window->cdRecordClicked();
+    pick("Multisession");
+    window->discJugglerClicked();
+    EXPECT_EQ(discFormats()->currentText(), "Audio\\Data");
+    EXPECT_EQ(formatList(), QStringList({"Audio\\Data", "Data\\Data"}));
+    EXPECT_FALSE(action("mnuExtrasBurnCDDATracks")->isEnabled());
+    for (const char* name : {"mnuExtrasAddDummyFile", "mnuExtrasInsertMRlogo", "mnuExtrasBootsectorOnly"})
+        EXPECT_TRUE(action(name)->isEnabled()) << name;
+    EXPECT_TRUE(isoSettings()->isEnabled());
+}
+
+TEST_F(MainWindowModes, MultisessionSurvivesCDImageBurner) {
+    window->cdRecordClicked();
+    pick("Multisession");
+    window->cdImageBurnerClicked();
+    EXPECT_FALSE(shown("cbMerge"));
+    window->cdRecordClicked();
+    EXPECT_EQ(formatList(), QStringList({"Audio\\Data", "Data\\Data", "Multisession"}));
+    EXPECT_EQ(discFormats()->currentText(), "Multisession");
+    EXPECT_TRUE(shown("cbMerge"));
+}
+
+TEST_F(MainWindowModes, ImageExtensionDecidesTheMultisessionBox) {
+    const struct {
+        const char* file;
+        bool shown;
+    } cases[] = {{"/i/game.iso", true}, {"/i/game.Cue", true}, {"/i/gameiso", true}, {"/i/game.cdi", false},
+                 {"/i/disc.bin", false}, {"", false},         {"is", false}};
+    window->cdImageBurnerClicked();
+    for (const auto& c : cases) {
+        get<QLineEdit>("txtFilename")->setText(c.file);
+        // Clicking the current mode's button again tests the extension anew.
+        window->cdImageBurnerClicked();
+        EXPECT_EQ(shown("chkMultisession"), c.shown) << c.file;
+    }
+    get<QLineEdit>("txtFilename")->setText("/i/game.iso");
+    window->cdImageBurnerClicked();
+    window->cdRecordClicked();
+    EXPECT_FALSE(shown("chkMultisession")) << "the folder modes hide the image-only box";
+}
+
+TEST_F(MainWindowModes, DisabledEntryKeepsItsMark) {
+    action("mnuExtrasInsertMRlogo")->trigger();
+    ASSERT_TRUE(action("mnuExtrasInsertMRlogo")->isChecked());
+    window->cdImageBurnerClicked();
+    EXPECT_FALSE(action("mnuExtrasInsertMRlogo")->isEnabled());
+    EXPECT_TRUE(action("mnuExtrasInsertMRlogo")->isChecked());
+    window->discJugglerClicked();
+    EXPECT_TRUE(action("mnuExtrasInsertMRlogo")->isEnabled());
+    EXPECT_TRUE(action("mnuExtrasInsertMRlogo")->isChecked());
+    EXPECT_TRUE(window->session().insertMrLogo);
+}
+
+TEST_F(MainWindowModes, MenusCaptionsShortcutsAndIndependentToggles) {
+    const struct {
+        const char* name;
+        const char* caption;
+        const char* shortcut;
+        bool designed;
+        bool SessionOptions::*field;
+    } toggles[] = {
+        {"mnuExtrasISOSettingsLevel2", "&Level 2", "Ctrl+L", true, &SessionOptions::isoLevel2},
+        {"mnuExtrasISOSettingsJoliet", "&Joliet", "Ctrl+J", true, &SessionOptions::isoJoliet},
+        {"mnuExtrasISOSettingsRockRidge", "&Rock Ridge", "Ctrl+R", true, &SessionOptions::isoRockRidge},
+        {"mnuExtrasBurnCDDATracks", "Burn CDDA tracks", "Ctrl+T", false, &SessionOptions::burnCddaTracks},
+        {"mnuExtrasAddDummyFile", "Add dummy file", "Ctrl+D", false, &SessionOptions::addDummyFile},
+        {"mnuExtrasInsertMRlogo", "Insert MR logo", "Ctrl+I", false, &SessionOptions::insertMrLogo},
+        {"mnuExtrasBootsectorOnly", "Bootsector only (IP.BIN)", "Ctrl+B", false, &SessionOptions::bootsectorOnly},
+    };
+    QStringList menus;
+    for (QAction* a : window->menuBar()->actions()) menus << a->text();
+    EXPECT_EQ(menus, QStringList({"&File", "&Extras", "&Help"}));
+    EXPECT_EQ(action("mnuFileExit")->text(), "E&xit");
+    EXPECT_EQ(action("mnuExtrasAssociate")->text(), "Associate Extensions");
+    EXPECT_EQ(action("mnuHelpCheckforUpdate")->text(), "Check for Update");
+    EXPECT_EQ(action("mnuHelpAbout")->text(), "&About");
+    EXPECT_EQ(isoSettings()->text(), "ISO settings");
+
+    for (const auto& t : toggles) {
+        EXPECT_EQ(action(t.name)->text(), t.caption);
+        EXPECT_EQ(action(t.name)->shortcut().toString(), t.shortcut);
+        EXPECT_EQ(action(t.name)->isChecked(), t.designed) << t.name;
+    }
+    // Each toggle flips its own mark and no other (in the mode where all are enabled).
+    window->cdRecordClicked();
+    for (const auto& t : toggles) {
+        SessionOptions before = window->session();
+        action(t.name)->trigger();
+        SessionOptions after = window->session();
+        for (const auto& other : toggles)
+            EXPECT_EQ(after.*other.field, other.name == t.name ? !(before.*other.field) : before.*other.field)
+                << t.name << " changed " << other.name;
+    }
+}
+
+TEST_F(MainWindowModes, ShortcutOfADisabledEntryDoesNothing) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->activateWindow();
+    QTest::keyClick(window.get(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(action("mnuExtrasAddDummyFile")->isChecked()) << "Ctrl+D did not toggle";
+    window->cdImageBurnerClicked();
+    QTest::keyClick(window.get(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(action("mnuExtrasAddDummyFile")->isChecked()) << "a disabled entry's shortcut toggled it";
+    window->hide();
+}
+
+TEST_F(MainWindowModes, SessionReadsTheControls) {
+    window->cdRecordClicked();
+    get<QLineEdit>("txtFoldername")->setText("/home/me/game");
+    get<QLineEdit>("txtCDlabel")->setText("MY GAME");
+    get<QComboBox>("cboBurnSpeed")->setCurrentText("20x");
+    pick("Multisession");
+    get<QCheckBox>("cbMerge")->setChecked(false);
+    get<QCheckBox>("chkMultisession")->setChecked(true);
+    window->session().burnerDevice = "0,0,0";
+    const SessionOptions& s = window->session();
+    EXPECT_EQ(s.mode, "CDRecord");
+    EXPECT_EQ(s.selfbootFolder, "/home/me/game");
+    EXPECT_EQ(s.cdLabel, "MY GAME");
+    EXPECT_EQ(s.burnSpeed, "20x");
+    EXPECT_EQ(s.discFormat, "Multisession");
+    EXPECT_EQ(s.mergePreviousSession, 0);
+    EXPECT_EQ(s.multisession, 1);
+    EXPECT_EQ(s.burnerDevice, "0,0,0") << "a job field was lost when the controls were read";
+}
+
+TEST_F(MainWindowModes, LabelTypingStopsAt32Characters) {
+    auto* label = get<QLineEdit>("txtCDlabel");
+    label->setFocus();
+    QTest::keyClicks(label, QString(40, 'A'));
+    EXPECT_EQ(window->session().cdLabel, std::string(32, 'A'));
+}
+
+TEST_F(AppFixture, DesignedLayoutBeforeStartUp) {
+    EXPECT_EQ(window->windowTitle(), "Wyvernkiln");
+    EXPECT_EQ(get<QGroupBox>("Frame1")->title(), "DiscJuggler");
+    EXPECT_EQ(get<QLabel>("lblFilename")->text(), "Selfboot folder:");
+    EXPECT_EQ(get<QWidget>("client")->height(), px(4590 - 735));
+    const struct {
+        const char* name;
+        const char* tip;
+        int left;
+    } buttons[] = {{"imgDiscJuggler", "Create DiscJuggler images", 120}, {"imgNeroDAO", "Create Nero DAO images", 960},
+                   {"imgNeroTAO", "Create Nero TAO images", 1800},       {"imgCDRecord", "CDRecord GUI", 2640},
+                   {"imgCDImageBurner", "Burn CD images", 3480}};
+    for (const auto& b : buttons) {
+        EXPECT_EQ(get<QWidget>(b.name)->toolTip(), b.tip);
+        EXPECT_EQ(get<QWidget>(b.name)->geometry(), QRect(px(b.left), px(120), px(480), px(480))) << b.name;
+    }
+    EXPECT_EQ(get<QComboBox>("cboBurnSpeed")->currentText(), "8");
+    EXPECT_EQ(get<QComboBox>("cboBurnSpeed")->count(), 12);
+    EXPECT_EQ(formatList(), QStringList({"Audio\\Data", "Data\\Data"}));
+    EXPECT_EQ(get<QWidget>("client")->palette().color(QPalette::Window), QColor(109, 65, 65));
+}
+
+}  // namespace
+}  // namespace wk::test

@@ -1,0 +1,192 @@
+#include "services/instance.h"
+#include "tests/app/app_fixture.h"
+
+#include <QWindow>
+
+#include <filesystem>
+
+namespace wk::test {
+namespace {
+
+const char* const kDefaultsFile =
+    "[Main]\nBurn speed=8\n"
+    "[Menu]\nRockRidge=True\nJoliet=True\nLevel 2=True\nBurn CDDA tracks=False\nAdd dummy file=False\n"
+    "Insert MR logo=False\nBootsector only (IP.BIN)=False\n"
+    "[CDRecord]\nMerge previous session=1\n"
+    "[CD Image Burner]\nMultisession=0\n";
+
+using StartUp = AppFixture;
+
+TEST_F(StartUp, DefaultsWithoutASettingsFile) {
+    ASSERT_TRUE(load());
+    EXPECT_TRUE(ui.asked.empty());
+    const SessionOptions& s = window->session();
+    EXPECT_EQ(s.burnSpeed, "8");
+    EXPECT_TRUE(s.isoLevel2 && s.isoJoliet && s.isoRockRidge);
+    EXPECT_FALSE(s.burnCddaTracks || s.addDummyFile || s.insertMrLogo || s.bootsectorOnly);
+    EXPECT_EQ(s.mergePreviousSession, 1);
+    EXPECT_EQ(s.multisession, 0);
+    EXPECT_EQ(s.mode, "DiscJuggler");
+    EXPECT_EQ(s.discFormat, "Audio\\Data");
+    EXPECT_FALSE(FileExists(app.str() + "/tools/settings.ini")) << "start-up wrote the settings file";
+    window->close();
+    EXPECT_EQ(settings(), kDefaultsFile);
+}
+
+TEST_F(StartUp, RestoresSavedValuesWithTheirConversions) {
+    app.write("tools/settings.ini",
+              "[main]\r\nburn speed=20x\r\n[Menu]\r\nRockRidge=false\r\nJoliet=0\r\nLevel 2=TRUE\r\n"
+              "Burn CDDA tracks=-1\r\nAdd dummy file=\r\nInsert MR logo=1\r\nBootsector only (IP.BIN)=True\r\n"
+              "[CDRecord]\r\nMerge previous session=0\r\n[CD Image Burner]\r\nMultisession=2\r\n");
+    ASSERT_TRUE(load());
+    EXPECT_TRUE(ui.asked.empty());
+    const SessionOptions& s = window->session();
+    EXPECT_EQ(s.burnSpeed, "20x");
+    EXPECT_FALSE(s.isoRockRidge);
+    EXPECT_FALSE(s.isoJoliet);
+    EXPECT_TRUE(s.isoLevel2);
+    EXPECT_TRUE(s.burnCddaTracks);
+    EXPECT_FALSE(s.addDummyFile) << "an empty value takes the default";
+    EXPECT_TRUE(s.insertMrLogo);
+    EXPECT_TRUE(s.bootsectorOnly);
+    EXPECT_EQ(s.mergePreviousSession, 0);
+    EXPECT_EQ(s.multisession, 2);
+}
+
+TEST_F(StartUp, ValueThatDoesNotConvert) {
+    const struct {
+        const char* file;
+        const char* report;
+    } cases[] = {
+        {"[Menu]\nRockRidge=False\nJoliet=yes\nLevel 2=False\n", "Form_Load - frmMain\r\n\r\n13 - Type mismatch"},
+        {"[Menu]\nRockRidge=False\n[CDRecord]\nMerge previous session=5\n",
+         "Form_Load - frmMain\r\n\r\n380 - Invalid property value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report);
+        app.write("tools/settings.ini", c.file);
+        ui.asked.clear();
+        window = std::make_unique<MainWindow>();
+        window->setInteraction(&ui);
+        EXPECT_TRUE(load({"/images/game.iso"})) << "the window still opens";
+        ASSERT_EQ(ui.texts(), std::vector<std::string>{c.report});
+        EXPECT_EQ(ui.asked[0].kind, MessageKind::Error);
+        const SessionOptions& s = window->session();
+        EXPECT_FALSE(s.isoRockRidge) << "the key before the faulty one was restored";
+        EXPECT_TRUE(s.isoLevel2) << "a key after the faulty one left its designed value";
+        EXPECT_EQ(s.mergePreviousSession, 0) << "the designed merge box is off";
+        // Designed layout: no format chosen, no mode entered, the image path not taken.
+        EXPECT_EQ(s.mode, "DiscJuggler");
+        EXPECT_EQ(s.discFormat, "");
+        EXPECT_EQ(s.imageFile, "");
+        EXPECT_EQ(get<QWidget>("client")->height(), px(4590 - 735));
+        EXPECT_EQ(get<QLabel>("lblFilename")->text(), "Selfboot folder:");
+        // A mode button then brings the window into its mode.
+        window->cdRecordClicked();
+        EXPECT_EQ(get<QWidget>("client")->height(), px(5280 - 735));
+        EXPECT_TRUE(shown("cboBurnSpeed"));
+        EXPECT_EQ(window->session().mode, "CDRecord");
+        EXPECT_EQ(settings(), c.file) << "the faulty value stays until shut-down";
+    }
+}
+
+TEST_F(StartUp, ImagePathFromTheCommandLine) {
+    const struct {
+        std::vector<std::string> args;
+        const char* imageFile;
+        bool multisessionBox;
+    } cases[] = {
+        {{"\"/home/me/My Images/game.iso\""}, "/home/me/My Images/game.iso", true},
+        {{"/home/me/My Images/game.iso"}, "/home/me/My Images/game.iso", true},
+        {{"/home/me/My", "Images/disc.cue"}, "/home/me/My Images/disc.cue", true},
+        {{"\"/a b/x\"\".cdi\""}, "/a b/x.cdi", false},
+        {{"-v", "--help"}, "-v --help", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.imageFile);
+        window = std::make_unique<MainWindow>();
+        window->setInteraction(&ui);
+        ASSERT_TRUE(load(c.args));
+        const SessionOptions& s = window->session();
+        EXPECT_EQ(s.imageFile, c.imageFile);
+        EXPECT_EQ(s.mode, "CD Image Burner");
+        EXPECT_EQ(shown("chkMultisession"), c.multisessionBox);
+        EXPECT_EQ(s.discFormat, "Audio\\Data");
+    }
+}
+
+TEST_F(StartUp, SecondCopyIsRefused) {
+    InstanceLock first;
+    ASSERT_TRUE(first.acquire(lockFile()));
+    EXPECT_FALSE(load());
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"A previous instance of Wyvernkiln is already open."});
+    EXPECT_EQ(ui.asked[0].kind, MessageKind::Error);
+    EXPECT_TRUE(first.held()) << "the first copy's lock was disturbed";
+}
+
+TEST_F(StartUp, FirstCopyRefusesTheNext) {
+    ASSERT_TRUE(load());
+    InstanceLock second;
+    EXPECT_FALSE(second.acquire(lockFile()));
+}
+
+TEST_F(StartUp, MissingToolIsRefused) {
+    for (const char* name : {"IP.TMPL", "sox"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::rename(app.path() / "tools" / name, app.path() / name);
+        ui.asked.clear();
+        window = std::make_unique<MainWindow>();
+        window->setInteraction(&ui);
+        EXPECT_FALSE(load());
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{"Sorry, one or more files is missing."});
+        EXPECT_EQ(MissingRequiredFiles(), std::vector<std::string>{app.str() + "/tools/" + name});
+        std::filesystem::rename(app.path() / name, app.path() / "tools" / name);
+    }
+    EXPECT_TRUE(MissingRequiredFiles().empty());
+    EXPECT_EQ(RequiredFiles().size(), 12u);
+}
+
+// Exit and the close box run the same shut-down and write the same file.
+TEST_F(StartUp, ExitAndCloseBoxWriteTheSameFile) {
+    app.write("tools/settings.ini", "; kept\n[Other]\nx=1\n[Main]\nBurn speed=4\n");
+    const std::string expected =
+        "; kept\n[Other]\nx=1\n[Main]\nBurn speed=24x\n"
+        "[Menu]\nRockRidge=True\nJoliet=False\nLevel 2=True\nBurn CDDA tracks=False\nAdd dummy file=True\n"
+        "Insert MR logo=False\nBootsector only (IP.BIN)=False\n"
+        "[CDRecord]\nMerge previous session=0\n"
+        "[CD Image Burner]\nMultisession=1\n";
+    const std::string original = settings();
+    for (bool closeBox : {true, false}) {
+        SCOPED_TRACE(closeBox ? "close box" : "Exit");
+        app.write("tools/settings.ini", original);
+        window = std::make_unique<MainWindow>();
+        window->setInteraction(&ui);
+        ASSERT_TRUE(load());
+        window->show();
+        get<QComboBox>("cboBurnSpeed")->setCurrentText("24x");
+        action("mnuExtrasISOSettingsJoliet")->trigger();
+        action("mnuExtrasAddDummyFile")->trigger();
+        get<QCheckBox>("cbMerge")->setChecked(false);
+        get<QCheckBox>("chkMultisession")->setChecked(true);
+        if (closeBox) {
+            // The close box asks the platform window to close.
+            window->windowHandle()->close();
+        } else {
+            action("mnuFileExit")->trigger();
+        }
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(settings(), expected);
+    }
+}
+
+TEST_F(StartUp, ShutDownClosesTheOtherWindows) {
+    ASSERT_TRUE(load());
+    window->show();
+    QWidget dialog(window.get(), Qt::Dialog);
+    dialog.show();
+    window->close();
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+}  // namespace
+}  // namespace wk::test
