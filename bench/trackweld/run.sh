@@ -10,19 +10,22 @@ trackweld=${1:-$root/build/wyvernkiln/tools/trackweld}
 work=${2:-${TMPDIR:-/tmp}/trackweld-bench}
 runs=${RUNS:-5}
 mkdir -p "$work"
-trap 'rm -f "$work"/image.cdi "$work"/copy.cdi "$work"/out.nrg "$work"/make_image' EXIT
+trap 'rm -f "$work"/image.cdi "$work"/copy.cdi "$work"/out.nrg "$work"/make_image "$work"/time.txt' EXIT
 
 g++ -O2 -std=c++20 -I "$root/tests/trackweld" "$here/make_image.cpp" -o "$work/make_image"
 "$work/make_image" "$work/image.cdi" 650
 cat "$work/image.cdi" > /dev/null
 
-# Best wall time of $runs runs, in seconds; the peak resident memory of the last run in KiB.
+# Best wall time of $runs runs, in seconds (measured in nanoseconds around GNU time,
+# whose own clock counts hundredths); the peak resident memory of the last run in KiB.
 measure() {
-  local best="" rss=0 t
+  local best="" rss=0 t start end
   for _ in $(seq "$runs"); do
     rm -f "$work/copy.cdi" "$work/out.nrg"
+    start=$(date +%s%N)
     /usr/bin/time -v -o "$work/time.txt" "$@" > /dev/null
-    t=$(awk -F': ' '/Elapsed \(wall clock\)/ {n=split($2,p,":"); s=0; for(i=1;i<=n;i++) s=s*60+p[i]; print s}' "$work/time.txt")
+    end=$(date +%s%N)
+    t=$(awk "BEGIN{print ($end - $start) / 1e9}")
     rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")
     if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
   done
@@ -31,10 +34,10 @@ measure() {
 
 read -r cp_time cp_rss < <(measure cp "$work/image.cdi" "$work/copy.cdi")
 printf 'image: %s bytes\n' "$(stat -c %s "$work/image.cdi")"
-printf '%-12s %8s %8s %10s\n' "" "wall s" "ratio" "peak RSS"
-printf '%-12s %8.3f %8s %7d KiB\n' "cp" "$cp_time" "1.00" "$cp_rss"
+printf '%-14s %8s %8s %10s\n' "" "wall s" "ratio" "peak RSS"
+printf '%-14s %8.3f %8s %7d KiB\n' "cp" "$cp_time" "1.00" "$cp_rss"
 for layout in 1 2; do
   name=$([ "$layout" = 1 ] && echo "trackweld DAO" || echo "trackweld TAO")
   read -r t rss < <(measure "$trackweld" "$work/image.cdi" "$layout" "$work/out.nrg")
-  printf '%-12s %8.3f %8.2f %7d KiB\n' "$name" "$t" "$(awk "BEGIN{print $t / $cp_time}")" "$rss"
+  printf '%-14s %8.3f %8.2f %7d KiB\n' "$name" "$t" "$(awk "BEGIN{print $t / $cp_time}")" "$rss"
 done

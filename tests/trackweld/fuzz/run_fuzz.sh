@@ -7,6 +7,10 @@ build=$1
 seconds=${2:-60}
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=/usr/bin/clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" >/dev/null
+# The committed seeds must be what the generator writes today.
+rm -rf "$build/seeds"
+"$build/make_seeds" "$build/seeds"
+diff -r "$build/seeds" "$here/seeds" >/dev/null || { echo "seeds differ from make_seeds; rerun it into $here/seeds" >&2; exit 1; }
 # New inputs go to a working corpus; the committed seeds are only read.
 mkdir -p "$build/corpus" "$build/artifacts"
 exec "$build/fuzz_convert" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
