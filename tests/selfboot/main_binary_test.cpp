@@ -156,6 +156,33 @@ TEST_F(BinCheckerTest, ConfirmedElfBecomesScrambledFirstRead) {
     EXPECT_EQ(options.mainBinary, (folder / "1ST_READ.BIN").string());
 }
 
+// The real tools end to end: an ELF whose only section is the 100,000-byte test file of
+// the scrambling notes (byte i = i*7+3) must come out as the scrambled file of their
+// published SHA-256.
+TEST_F(BinCheckerTest, RealToolsGiveTheKnownScrambledFile) {
+    std::filesystem::remove(app / "tools" / "scramble");
+    std::filesystem::create_symlink(WK_TEST_APP_DIR "tools/scramble", app / "tools" / "scramble");
+    Bytes plain(100000);
+    for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = std::uint8_t(i * 7 + 3);
+    WriteBytes(root / "plain.bin", plain);
+    const std::string elf = (folder / "game.elf").string();
+    const std::string wrap = "cd '" + root.string() + "' && /usr/bin/sh4-linux-gnu-objcopy -I binary -O elf32-sh-linux "
+                             "-B sh4 plain.bin '" + elf + "'";
+    ASSERT_EQ(std::system(wrap.c_str()), 0);
+    options.mainBinary = elf;
+    ui.answers = {true};
+    BinChecker(elf, options, ui);
+
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{"1ST_READ.BIN"});
+    const std::string command = "sha256sum '" + (folder / "1ST_READ.BIN").string() + "'";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char digest[65] = {};
+    EXPECT_EQ(std::fread(digest, 1, 64, pipe), 64u);
+    ::pclose(pipe);
+    EXPECT_STREQ(digest, "b6a57d950a49efaff435dc3b4dfce609b2beef10a485f1f9f724e58604c181e7");
+}
+
 TEST_F(BinCheckerTest, ElfNamedFirstReadIsReplacedByItsConversion) {
     const Bytes flat = FlatFixture();
     std::filesystem::copy_file(WK_TEST_ELF, folder / "1ST_READ.BIN");
