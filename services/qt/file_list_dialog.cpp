@@ -23,7 +23,7 @@ FileListSelectionDialog::FileListSelectionDialog(const FileListDialog& request, 
     setWindowTitle(QString::fromLocal8Bit(request.caption));
     setModal(true);
     list_->addItems(ListFolderFiles(QString::fromLocal8Bit(request.folder), QString::fromLocal8Bit(request.pattern)));
-    // A 3,135 x 2,895 twip list at 15 twips a pixel.
+    // Room for about a dozen names without scrolling.
     list_->setMinimumSize(209, 193);
 
     auto* buttons = new QDialogButtonBox(this);
