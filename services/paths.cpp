@@ -2,10 +2,13 @@
 
 #include "services/error.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -32,23 +35,42 @@ std::string exePath() {
     return ec ? std::string() : exe.string();
 }
 
-// Adds the sizes below one folder. Entries are listed completely before any is visited;
-// a link is never followed into a folder, so a link loop ends.
-void addFolder(const fs::path& folder, double& total) {
-    std::vector<fs::directory_entry> entries;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        entries.push_back(*it);
-    for (const fs::directory_entry& entry : entries) {
-        std::error_code typeError;
-        if (entry.is_directory(typeError) && !entry.is_symlink(typeError)) {
-            addFolder(entry.path(), total);
+// Adds the sizes below one folder, opened as dirFd (which this closes). Entries are
+// listed completely before any is visited; a link is never followed into a folder, so
+// a link loop ends. Names are looked up relative to the folder, which keeps deep trees
+// of many files fast.
+void addFolder(int dirFd, double& total) {
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return;
+    }
+    struct Entry {
+        std::string name;
+        unsigned char type;
+    };
+    std::vector<Entry> entries;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name != "." && name != "..") entries.push_back({std::string(name), e->d_type});
+    }
+    for (const Entry& entry : entries) {
+        unsigned char type = entry.type;
+        struct stat info {};
+        if (type == DT_UNKNOWN) {
+            if (::fstatat(::dirfd(dir), entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : DT_REG;
+        }
+        if (type == DT_DIR) {
+            const int sub = ::openat(::dirfd(dir), entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) addFolder(sub, total);
             continue;
         }
-        struct stat info {};
-        if (::stat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        // A file, or a link to one: its length (a link to a folder adds nothing).
+        if (::fstatat(::dirfd(dir), entry.name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode))
             total += static_cast<double>(info.st_size);
     }
+    ::closedir(dir);
 }
 
 }  // namespace
@@ -90,7 +112,8 @@ std::string ExtensionOf(const std::string& path) {
 
 std::int32_t FolderSize(const std::string& folder) {
     double total = 0;
-    addFolder(fs::path(folder), total);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) addFolder(fd, total);
     if (total >= 2147483648.0) throw programError(errOverflow);
     return static_cast<std::int32_t>(total);
 }
