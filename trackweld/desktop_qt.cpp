@@ -11,7 +11,9 @@
 
 namespace {
 
+// One application object for the run, unless the host already made one.
 void EnsureApplication() {
+    if (QCoreApplication::instance()) return;
     static int argc = 1;
     static char name[] = "trackweld";
     static char* argv[] = {name, nullptr};
