@@ -33,14 +33,20 @@ protected:
                                  "newfile", "scramble", "sh-elf-objcopy", "sox"})
             app.write(std::string("tools/") + name, "");
         SetAppFolderOverride(app.str());
-        window = std::make_unique<MainWindow>();
-        window->setInteraction(&ui);
+        restart();
     }
     ~AppFixture() override {
         window.reset();
         SetAppFolderOverride("");
     }
 
+    // A new program run: a fresh window and no answers recorded.
+    void restart() {
+        window.reset();
+        ui.asked.clear();
+        window = std::make_unique<MainWindow>();
+        window->setInteraction(&ui);
+    }
     bool load(const std::vector<std::string>& args = {}) { return window->formLoad(args, lockFile()); }
     std::string lockFile() const { return app.str() + "/instance.lock"; }
     std::string settings() const { return app.read("tools/settings.ini"); }

@@ -65,9 +65,7 @@ TEST_F(StartUp, ValueThatDoesNotConvert) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.report);
         app.write("tools/settings.ini", c.file);
-        ui.asked.clear();
-        window = std::make_unique<MainWindow>();
-        window->setInteraction(&ui);
+        restart();
         EXPECT_TRUE(load({"/images/game.iso"})) << "the window still opens";
         ASSERT_EQ(ui.texts(), std::vector<std::string>{c.report});
         EXPECT_EQ(ui.asked[0].kind, MessageKind::Error);
@@ -104,8 +102,7 @@ TEST_F(StartUp, ImagePathFromTheCommandLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.imageFile);
-        window = std::make_unique<MainWindow>();
-        window->setInteraction(&ui);
+        restart();
         ASSERT_TRUE(load(c.args));
         const SessionOptions& s = window->session();
         EXPECT_EQ(s.imageFile, c.imageFile);
@@ -134,9 +131,7 @@ TEST_F(StartUp, MissingToolIsRefused) {
     for (const char* name : {"IP.TMPL", "sox"}) {
         SCOPED_TRACE(name);
         std::filesystem::rename(app.path() / "tools" / name, app.path() / name);
-        ui.asked.clear();
-        window = std::make_unique<MainWindow>();
-        window->setInteraction(&ui);
+        restart();
         EXPECT_FALSE(load());
         EXPECT_EQ(ui.texts(), std::vector<std::string>{"Sorry, one or more files is missing."});
         EXPECT_EQ(MissingRequiredFiles(), std::vector<std::string>{app.str() + "/tools/" + name});
@@ -159,8 +154,7 @@ TEST_F(StartUp, ExitAndCloseBoxWriteTheSameFile) {
     for (bool closeBox : {true, false}) {
         SCOPED_TRACE(closeBox ? "close box" : "Exit");
         app.write("tools/settings.ini", original);
-        window = std::make_unique<MainWindow>();
-        window->setInteraction(&ui);
+        restart();
         ASSERT_TRUE(load());
         window->show();
         get<QComboBox>("cboBurnSpeed")->setCurrentText("24x");
