@@ -22,8 +22,17 @@ constexpr std::size_t kQAt = kPAt + 2 * 86;        // 2236: 2 rows of 52 Q parit
 constexpr std::uint32_t kEdcPolyReflected = 0xD8018001u;
 
 struct EdcTables {
-    std::uint32_t t[4][256];
+    std::uint32_t t[8][256];     // t[k]: a byte followed by k zero bytes
+    std::uint32_t skip[4][256];  // byte k of a register value followed by kEdcLane zero bytes
 };
+
+// The EDC is linear, so four lanes of kEdcLane bytes are run side by side and joined:
+// EDC(x y) = EDC(x followed by |y| zero bytes) + EDC(y).
+constexpr std::size_t kEdcLane = 512;
+
+constexpr std::uint32_t EdcByte(std::uint32_t crc, std::uint8_t byte, const EdcTables& tables) {
+    return (crc >> 8) ^ tables.t[0][(crc ^ byte) & 0xFFu];
+}
 
 constexpr EdcTables MakeEdcTables() {
     EdcTables tables{};
@@ -33,21 +42,46 @@ constexpr EdcTables MakeEdcTables() {
         tables.t[0][i] = r;
     }
     for (std::uint32_t i = 0; i < 256; ++i)
-        for (int k = 1; k < 4; ++k)
+        for (int k = 1; k < 8; ++k)
             tables.t[k][i] = (tables.t[k - 1][i] >> 8) ^ tables.t[0][tables.t[k - 1][i] & 0xFFu];
     return tables;
 }
-constexpr EdcTables kEdc = MakeEdcTables();
+constexpr EdcTables MakeEdcSkipTables() {
+    EdcTables tables = MakeEdcTables();
+    for (int k = 0; k < 4; ++k)
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t r = i << (8 * k);
+            for (std::size_t n = 0; n < kEdcLane; ++n) r = EdcByte(r, 0, tables);
+            tables.skip[k][i] = r;
+        }
+    return tables;
+}
+const EdcTables kEdc = MakeEdcSkipTables();
+
+std::uint32_t Skip(std::uint32_t crc) {
+    return kEdc.skip[0][crc & 0xFFu] ^ kEdc.skip[1][(crc >> 8) & 0xFFu] ^ kEdc.skip[2][(crc >> 16) & 0xFFu] ^
+           kEdc.skip[3][crc >> 24];
+}
+
+std::uint32_t Eight(std::uint32_t crc, const std::uint8_t* p) {
+    const std::uint32_t low =
+        crc ^ (std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
+    return kEdc.t[7][low & 0xFFu] ^ kEdc.t[6][(low >> 8) & 0xFFu] ^ kEdc.t[5][(low >> 16) & 0xFFu] ^
+           kEdc.t[4][low >> 24] ^ kEdc.t[3][p[4]] ^ kEdc.t[2][p[5]] ^ kEdc.t[1][p[6]] ^ kEdc.t[0][p[7]];
+}
 
 std::uint32_t Edc(const std::uint8_t* p, std::size_t n) {
     std::uint32_t crc = 0;
-    for (; n >= 4; n -= 4, p += 4) {
-        crc ^= std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-               std::uint32_t(p[3]) << 24;
-        crc = kEdc.t[3][crc & 0xFFu] ^ kEdc.t[2][(crc >> 8) & 0xFFu] ^ kEdc.t[1][(crc >> 16) & 0xFFu] ^
-              kEdc.t[0][crc >> 24];
+    if (n >= 4 * kEdcLane) {
+        std::uint32_t lane[4] = {};
+        for (std::size_t i = 0; i < kEdcLane; i += 8)
+            for (std::size_t k = 0; k < 4; ++k) lane[k] = Eight(lane[k], p + k * kEdcLane + i);
+        crc = Skip(Skip(Skip(lane[0]) ^ lane[1]) ^ lane[2]) ^ lane[3];
+        p += 4 * kEdcLane;
+        n -= 4 * kEdcLane;
     }
-    for (; n > 0; --n, ++p) crc = (crc >> 8) ^ kEdc.t[0][(crc ^ *p) & 0xFFu];
+    for (; n >= 8; n -= 8, p += 8) crc = Eight(crc, p);
+    for (; n > 0; --n, ++p) crc = EdcByte(crc, *p, kEdc);
     return crc;
 }
 
@@ -68,81 +102,101 @@ constexpr std::uint8_t Multiply(std::uint8_t a, std::uint8_t b) {
 }
 
 // Each parity pair (p0, p1) closes a vector v0..v(n-1) so that the sum of its elements
-// and the sum of alpha^(n-1-i) * vi are both zero. With A = sum of the data elements and
-// H = their Horner sum (so that the weighted data sum is alpha^2 * H), that gives
-// (alpha + 1) * p0 = A + alpha^2 * H and p1 = A + p0.
-struct ParityTable {
-    std::uint8_t p0[256];  // p0 for each value of A + alpha^2 * H
+// and the sum of alpha^(n-1-i) * vi are both zero. With A the sum of the data elements
+// and B their weighted sum, that gives (alpha + 1) * p0 = A + B and p1 = A + p0.
+struct FieldTables {
+    std::uint8_t p0[256];      // p0 for each value of A + B
+    std::uint8_t power[256];   // alpha^k
+    std::uint8_t log[256];     // k for alpha^k; log[0] is unused
 };
-constexpr ParityTable MakeParityTable() {
-    ParityTable table{};
-    for (int x = 0; x < 256; ++x)
-        for (int y = 0; y < 256; ++y)
-            if (Multiply(std::uint8_t(y), 3) == x) table.p0[x] = std::uint8_t(y);
-    return table;
+constexpr FieldTables MakeFieldTables() {
+    FieldTables t{};
+    std::uint8_t x = 1;
+    for (int k = 0; k < 255; ++k, x = Times2(x)) {
+        t.power[k] = x;
+        t.log[x] = std::uint8_t(k);
+    }
+    for (int y = 0; y < 256; ++y) t.p0[Multiply(std::uint8_t(y), 3)] = std::uint8_t(y);
+    return t;
 }
-constexpr ParityTable kParity = MakeParityTable();
+constexpr FieldTables kField = MakeFieldTables();
+
+std::uint8_t TimesAlphaPower(std::uint8_t v, int k) {
+    return v == 0 ? 0 : kField.power[(kField.log[v] + k) % 255];
+}
+
+void StoreParity(const std::uint8_t* a, const std::uint8_t* b, std::size_t lanes, std::uint8_t* first,
+                 std::uint8_t* second) {
+    for (std::size_t i = 0; i < lanes; ++i) {
+        const std::uint8_t p0 = kField.p0[a[i] ^ b[i]];
+        first[i] = p0;
+        second[i] = std::uint8_t(a[i] ^ p0);
+    }
+}
 
 // The block as 16-bit words S(0)..S(1169), each split into its two bytes; both byte
-// planes are coded alike, so the 86 byte columns of a 26 x 86 layout are 43 word
-// columns of two planes. P vectors are these columns (24 data rows, then 2 parity rows).
-// Q vectors are diagonals: element m of diagonal d is word (43 d + 44 m) mod 1118, with
-// its 43 data elements followed by the 2 parity words 1118 + d and 1144 + d.
-struct QOffsets {
-    std::uint16_t at[43][56];  // [element][byte lane]; lanes 52..55 are padding
-};
-constexpr QOffsets MakeQOffsets() {
-    QOffsets q{};
-    for (int m = 0; m < 43; ++m)
-        for (int lane = 0; lane < 56; ++lane) {
-            const int l = lane < 52 ? lane : 0;
-            q.at[m][lane] = std::uint16_t(2 * ((43 * (l >> 1) + 44 * m) % 1118) + (l & 1));
-        }
-    return q;
-}
-constexpr QOffsets kQ = MakeQOffsets();
+// planes are coded alike, so the block is a matrix of 26 rows of 86 bytes, 43 word
+// columns of two planes each. Rows are handled 8 bytes at a time, the two extra bytes
+// of the last word belonging to no column.
+constexpr std::size_t kRowWords = 11;
+using Row = std::uint64_t[kRowWords];
 
-template <std::size_t Lanes>
-struct Accumulator {
-    static constexpr std::size_t kWords = (Lanes + 7) / 8;
-    std::uint64_t sum[kWords] = {};
-    std::uint64_t horner[kWords] = {};
+void LoadRow(const std::uint8_t* block, std::size_t row, Row v) { std::memcpy(v, block + 86 * row, sizeof(Row)); }
 
-    void Add(const std::uint8_t* bytes) {
-        for (std::size_t w = 0; w < kWords; ++w) {
-            std::uint64_t v;
-            std::memcpy(&v, bytes + 8 * w, 8);
-            sum[w] ^= v;
-            horner[w] = Times2x8(horner[w]) ^ v;
-        }
-    }
-    void StoreParity(std::uint8_t* first, std::uint8_t* second, std::size_t lanes) const {
-        std::uint8_t a[kWords * 8], h[kWords * 8];
-        std::memcpy(a, sum, sizeof a);
-        std::memcpy(h, horner, sizeof h);
-        for (std::size_t i = 0; i < lanes; ++i) {
-            const std::uint8_t p0 = kParity.p0[a[i] ^ Times2(Times2(h[i]))];
-            first[i] = p0;
-            second[i] = std::uint8_t(a[i] ^ p0);
-        }
-    }
-};
+std::uint8_t Lane(const Row v, std::size_t lane) { return std::uint8_t(v[lane / 8] >> (8 * (lane % 8))); }
 
+// P vectors are the columns: 24 data rows, then the 2 parity rows. The weighted sum
+// is kept by Horner's rule, which leaves it short of a factor alpha^2.
 void ComputeP(std::uint8_t* block) {
-    Accumulator<86> acc;
-    // Rows are 86 bytes apart; the 2 bytes read past a row's end fall in unused lanes.
-    for (std::size_t row = 0; row < 24; ++row) acc.Add(block + 86 * row);
-    acc.StoreParity(block + kPAt, block + kPAt + 86, 86);
+    Row sum = {}, horner = {}, v;
+    for (std::size_t row = 0; row < 24; ++row) {
+        LoadRow(block, row, v);
+        for (std::size_t w = 0; w < kRowWords; ++w) {
+            sum[w] ^= v[w];
+            horner[w] = Times2x8(horner[w]) ^ v[w];
+        }
+    }
+    std::uint8_t a[86], b[86];
+    for (std::size_t lane = 0; lane < 86; ++lane) {
+        a[lane] = Lane(sum, lane);
+        b[lane] = Times2(Times2(Lane(horner, lane)));
+    }
+    StoreParity(a, b, 86, block + kPAt, block + kPAt + 86);
 }
 
+// Q vectors are diagonals: element m (0..42) of diagonal d (0..25) is word column m of
+// row (d + m) mod 26, and its 2 parity words are words 1118 + d and 1144 + d. Row by
+// row, column m's running sums move one column on per row, so that column m of row r
+// always holds diagonal (r - m) mod 26; each move multiplies the weighted sum by alpha,
+// which makes an element's weight alpha^(44 - m) by the time its sum leaves column 42
+// (weight alpha^2 more) or the last row (alpha^(44 - column) more).
 void ComputeQ(std::uint8_t* block) {
-    Accumulator<56> acc;
-    alignas(8) std::uint8_t gathered[56];
-    for (int m = 0; m < 43; ++m) {
-        for (int lane = 0; lane < 56; ++lane) gathered[lane] = block[kQ.at[m][lane]];
-        acc.Add(gathered);
+    Row sum = {}, weighted = {}, v;
+    std::uint8_t a[52] = {}, b[52] = {};  // per diagonal and plane: 2 d + plane
+    auto retire = [&](std::size_t column, std::size_t diagonal, int weight) {
+        for (std::size_t plane = 0; plane < 2; ++plane) {
+            a[2 * diagonal + plane] ^= Lane(sum, 2 * column + plane);
+            b[2 * diagonal + plane] ^= TimesAlphaPower(Lane(weighted, 2 * column + plane), weight);
+        }
+    };
+    for (std::size_t row = 0; row < 26; ++row) {
+        if (row > 0) {
+            retire(42, (row - 1 + 26 * 2 - 42) % 26, 2);
+            for (std::size_t w = kRowWords - 1; w > 0; --w) {
+                sum[w] = (sum[w] << 16) | (sum[w - 1] >> 48);
+                weighted[w] = Times2x8((weighted[w] << 16) | (weighted[w - 1] >> 48));
+            }
+            sum[0] <<= 16;
+            weighted[0] = Times2x8(weighted[0] << 16);
+        }
+        LoadRow(block, row, v);
+        for (std::size_t w = 0; w < kRowWords; ++w) {
+            sum[w] ^= v[w];
+            weighted[w] ^= v[w];
+        }
     }
-    acc.StoreParity(block + kQAt, block + kQAt + 52, 52);
+    for (std::size_t column = 0; column < 43; ++column) retire(column, (25 + 26 * 2 - column) % 26, int(44 - column));
+    StoreParity(a, b, 52, block + kQAt, block + kQAt + 52);
 }
 
 void EncodeRange(const std::uint8_t* user, std::size_t count, std::uint8_t* units) {
