@@ -3,6 +3,7 @@
 // choosers' titles, filters, default names and results. With WK_SCREENSHOT_DIR set (the
 // screenshot script under Xvfb) the selection dialogs are also saved as pictures.
 #include "modal.h"
+#include "selfboot/main_binary.h"
 #include "services/qt/file_list_dialog.h"
 #include "services/qt/name_filters.h"
 #include "services/qt/qt_interaction.h"
@@ -166,6 +167,41 @@ TEST_F(SelectionDialog, DoubleClickChoosesAndCancelIsCanceled) {
     OnNextModal([&](QWidget* w) { Click(w, "Cancel"); });
     EXPECT_FALSE(ui.selectFile(request));
     EXPECT_EQ(offered.size(), 1u);
+}
+
+// FindMainBinary on the real dialog: the warning first, then the dialog, whose refusals
+// arrive as error boxes over it while it stays open.
+TEST_F(SelectionDialog, MainBinaryChoiceThroughTheRealDialogs) {
+    Touch(folder.filePath("ABCDEFGHIJKLMNOPQRST"));
+    SessionOptions options;
+    options.selfbootFolder = folder.path().toStdString();
+    std::vector<QString> boxes;
+    auto closeBox = [&](QWidget* box) {
+        boxes.push_back(box->windowTitle() + ": " + qobject_cast<QMessageBox*>(box)->text());
+        Click(box, "OK");
+    };
+    OnNextModal([&](QWidget* warning) {
+        closeBox(warning);
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<FileListSelectionDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            QListWidget* list = dialog->list();
+            ASSERT_EQ(list->item(0)->text(), "A.MR");
+            list->setCurrentRow(1);  // ABCDEFGHIJKLMNOPQRST
+            OnNextModal(
+                [&, dialog, list](QWidget* box) {
+                    closeBox(box);
+                    list->setCurrentRow(0);
+                    Click(dialog, "OK");
+                },
+                dialog);
+            Click(dialog, "OK");
+        });
+    });
+    EXPECT_EQ(FindMainBinary(options, ui), DialogResult::OK);
+    EXPECT_EQ(options.mainBinary, folder.filePath("A.MR").toStdString());
+    EXPECT_EQ(boxes, (std::vector<QString>{"Warning: Please select the main binary.",
+                                           "Error: Sorry, this filename is 4 characters too long."}));
 }
 
 TEST(QtNameFilters, BlankSeparatedPatternsKeepingTheNames) {
