@@ -1,7 +1,7 @@
 // The conversion itself: walks the sessions of an opened CDI image, plans each track
-// with the NRG writer and streams its payload through two 1 MiB blocks into the
-// output, then writes the chunks and the footer. What the user sees of it (track
-// lines, the progress line) is reported through ConversionEvents.
+// with the NRG writer and streams its payload in 1 MiB pieces into the output, then
+// writes the chunks and the footer. What the user sees of it (track lines, the
+// progress line) is reported through ConversionEvents.
 #pragma once
 
 #include "trackweld/blob.h"
