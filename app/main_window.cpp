@@ -176,6 +176,7 @@ void MainWindow::buildControls() {
     cbMerge_ = new WrappedCheckBox("Merge previous session", frame1_);
     cbMerge_->setObjectName("cbMerge");
     cbMerge_->setGeometry(twipRect(2400, 2280, 1455, 375));
+    cbMerge_->growToFit();
     cbMerge_->hide();
 
     // Typing order: the frame's inputs from top to bottom.

@@ -23,6 +23,7 @@ class QMenu;
 namespace wk {
 
 class PictureButton;
+class WrappedCheckBox;
 class UserInteraction;
 
 class MainWindow : public QMainWindow {
@@ -90,7 +91,7 @@ private:
     QCheckBox* chkMultisession_ = nullptr;
     QLabel* lblDiscFormat_ = nullptr;
     QComboBox* cboDiscFormat_ = nullptr;
-    QCheckBox* cbMerge_ = nullptr;
+    WrappedCheckBox* cbMerge_ = nullptr;
 
     QMenu* mnuExtrasISOSettings_ = nullptr;
     QAction* mnuExtrasISOSettingsLevel2_ = nullptr;

@@ -18,6 +18,14 @@ void WrappedCheckBox::paintEvent(QPaintEvent*) {
     painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, caption);
 }
 
+void WrappedCheckBox::growToFit() {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRect textArea = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
+    const QRect needed = fontMetrics().boundingRect(QRect(0, 0, textArea.width(), 10000), Qt::TextWordWrap, text());
+    if (needed.height() > height()) resize(width(), needed.height());
+}
+
 bool WrappedCheckBox::hitButton(const QPoint& pos) const {
     return rect().contains(pos);
 }

@@ -10,6 +10,8 @@ class WrappedCheckBox : public QCheckBox {
     Q_OBJECT
 public:
     using QCheckBox::QCheckBox;
+    // Grows the box downwards until its wrapped caption fits; never shrinks it.
+    void growToFit();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -29,14 +29,17 @@ mkdir -p "$work/My Images"
 : > "$work/My Images/game.iso"
 
 display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$display
 export XDG_RUNTIME_DIR=$work
 export QT_QPA_PLATFORM=xcb
+# Drawn at twice the size, for reading in the README; the pictures are SVG and stay sharp.
+scale=2
+export QT_SCALE_FACTOR=$scale
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
-px() { echo $(( ($1 + 7) / 15 )); }
+px() { echo $(( ($1 + 7) / 15 * scale )); }
 # Client heights in pixels at start-up (DiscJuggler mode), as the window lays them out.
 start_client=$(px $((5280 - 735)))
 
@@ -52,10 +55,10 @@ shoot() {  # mode-name button-left-twips [arguments...]
     local height menu
     height=$(xwininfo -id "$wid" | awk '/Height:/ {print $2}')
     menu=$((height - start_client))
-    xdotool mousemove --window "$wid" $(( $(px "$left") + 16 )) $(( menu + $(px 120) + 16 )) click 1
+    xdotool mousemove --window "$wid" $(( $(px "$left") + 16 * scale )) $(( menu + $(px 120) + 16 * scale )) click 1
     sleep 0.3
   fi
-  xdotool mousemove 799 599
+  xdotool mousemove 1023 767
   sleep 0.4
   import -window "$wid" "$out/main-$name.png"
   kill "$program_pid"
