@@ -331,7 +331,6 @@ void MainWindow::applyDiscFormatRules() {
     mnuExtrasBootsectorOnly_->setEnabled(!multisession);
 }
 
-// The Browse, Process, Associate, Check for Update and About actions arrive later.
 void MainWindow::browseClicked() {
     if (!interaction_) return;
     SessionOptions& options = session();
@@ -349,6 +348,7 @@ void MainWindow::browseClicked() {
         txtCDlabel_->selectAll();
     }
 }
+// The Process, Associate, Check for Update and About actions arrive later.
 void MainWindow::processClicked() {}
 void MainWindow::associateClicked() {}
 void MainWindow::checkForUpdateClicked() {}
