@@ -4,6 +4,8 @@
 //   bytes N             writes N bytes 'a'..'z' repeated
 //   sleep-touch MS F    sleeps MS milliseconds, then creates the file F
 //   say-sleep TEXT MS   writes TEXT and a line end, then sleeps MS milliseconds
+//   late TEXT MS F      ends at once, leaving a child that sleeps MS milliseconds, then
+//                       writes TEXT and creates the file F
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,6 +39,14 @@ int main(int argc, char** argv) {
     } else if (what == "say-sleep" && argc == 4) {
         put(1, std::string(argv[2]) + "\n");
         ::usleep(static_cast<useconds_t>(std::atoi(argv[3])) * 1000);
+    } else if (what == "late" && argc == 5) {
+        if (::fork() == 0) {
+            ::usleep(static_cast<useconds_t>(std::atoi(argv[3])) * 1000);
+            put(1, argv[2]);
+            std::FILE* f = std::fopen(argv[4], "w");
+            if (f) std::fclose(f);
+            _exit(0);
+        }
     } else {
         return 1;
     }

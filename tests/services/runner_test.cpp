@@ -81,6 +81,16 @@ TEST(Runner, RunAndWaitReturnsWhenTheToolHasEnded) {
     EXPECT_EQ(errno, ECHILD);
 }
 
+// A child of the tool that keeps the pipe open: the capture reads until the pipe's end,
+// the plain run returns when the tool itself has ended.
+TEST(Runner, OutputOfTheToolsChildren) {
+    wk::test::TempFolder tmp;
+    EXPECT_EQ(wk::RunAndCapture(helper({"late", "from the child", "200", tmp.str() + "/a"}), wk::swHide), "from the child");
+    EXPECT_TRUE(wk::FileExists(tmp.str() + "/a"));
+    wk::RunAndWait(helper({"late", "x", "1500", tmp.str() + "/b"}), wk::swHide);
+    EXPECT_FALSE(wk::FileExists(tmp.str() + "/b")) << "RunAndWait waited for the tool's child";
+}
+
 TEST(Runner, WatcherSeesTheCommandTheOutputAndIdleTurns) {
     RecordingWatcher watcher;
     WatcherScope scope(&watcher);
