@@ -2,6 +2,8 @@
 
 #include "services/paths.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -105,7 +107,8 @@ std::optional<std::size_t> findKey(const IniFile& ini, std::size_t begin, std::s
     return std::nullopt;
 }
 
-// Writes beside the file and renames, so a failed write never leaves half a file.
+// Writes beside the file and renames, so a failed write never leaves half a file;
+// the file keeps its access rights.
 void save(const std::string& file, const IniFile& ini) {
     const std::string temporary = file + ".new";
     {
@@ -119,6 +122,8 @@ void save(const std::string& file, const IniFile& ini) {
             return;
         }
     }
+    struct stat original {};
+    if (::stat(file.c_str(), &original) == 0) ::chmod(temporary.c_str(), original.st_mode & 07777);
     if (std::rename(temporary.c_str(), file.c_str()) != 0) std::remove(temporary.c_str());
 }
 

@@ -90,6 +90,17 @@ TEST(Ini, FailedWriteIsSilent) {
     }
 }
 
+TEST(Ini, RewriteKeepsTheFilesAccessRights) {
+    TempFolder tmp;
+    const std::string file = tmp.write("settings.ini", "[Main]\nA=1\n").string();
+    ::chmod(file.c_str(), 0640);
+    wk::IniWrite(file, "Main", "A", "2");
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_FALSE(wk::FileExists(file + ".new"));
+}
+
 TEST(Settings, LiveInTheToolsFolderOfTheAppFolder) {
     TempFolder tmp;
     std::filesystem::create_directory(tmp.path() / "tools");
