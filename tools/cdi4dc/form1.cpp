@@ -7,12 +7,16 @@
 
 #include <sched.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cdi4dc {
 namespace {
 
 // The error correction works on the raw sector from its header on: 4 header bytes, which
-// count as zero in Mode 2, then the unit. Offsets below are into that 2340-byte block.
-constexpr std::size_t kBlockSize = 4 + kUnitSize;
+// count as zero in Mode 2, then the unit. Offsets below are into that 2340-byte block,
+// which is the unit itself but for its first row.
 constexpr std::size_t kEdcAt = 4 + 8 + kUserSize;  // 2060
 constexpr std::size_t kPAt = kEdcAt + 4;           // 2064: 2 rows of 86 P parity bytes
 constexpr std::size_t kQAt = kPAt + 2 * 86;        // 2236: 2 rows of 52 Q parity bytes
@@ -88,10 +92,27 @@ std::uint32_t Edc(const std::uint8_t* p, std::size_t n) {
 // GF(2^8) with the field polynomial x^8 + x^4 + x^3 + x^2 + 1; alpha = 2.
 constexpr std::uint8_t Times2(std::uint8_t x) { return std::uint8_t((x << 1) ^ ((x & 0x80u) ? 0x1Du : 0u)); }
 
-// Eight field elements at once.
-inline std::uint64_t Times2x8(std::uint64_t x) {
-    const std::uint64_t high = (x >> 7) & 0x0101010101010101ull;
-    return ((x & 0x7F7F7F7F7F7F7F7Full) << 1) ^ (high * 0x1Du);
+// Sixteen field elements at once, as a vector the compiler maps to the machine's SIMD
+// registers (SSE2 on x86-64, NEON on ARM).
+using Vec = std::uint8_t __attribute__((vector_size(16)));
+using SignedVec = std::int8_t __attribute__((vector_size(16)));
+
+inline Vec Times2(Vec x) {
+    const Vec reduce = Vec(reinterpret_cast<SignedVec&>(x) < 0) & std::uint8_t(0x1D);
+    return Vec(x + x) ^ reduce;
+}
+
+// Bytes 14 and 15 of `low`, then bytes 0 to 13 of `high`: a shift by 2 bytes across
+// two neighbouring vectors. SSE2 has whole-register byte shifts for it; the generic
+// shuffle needs SSSE3 to be fast on x86-64.
+inline Vec ShiftIn2(Vec low, Vec high) {
+#if defined(__SSE2__)
+    return Vec(_mm_or_si128(_mm_slli_si128(__m128i(high), 2), _mm_srli_si128(__m128i(low), 14)));
+#elif defined(__clang__)
+    return __builtin_shufflevector(low, high, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29);
+#else
+    return __builtin_shuffle(low, high, Vec{14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29});
+#endif
 }
 
 constexpr std::uint8_t Multiply(std::uint8_t a, std::uint8_t b) {
@@ -105,25 +126,19 @@ constexpr std::uint8_t Multiply(std::uint8_t a, std::uint8_t b) {
 // and the sum of alpha^(n-1-i) * vi are both zero. With A the sum of the data elements
 // and B their weighted sum, that gives (alpha + 1) * p0 = A + B and p1 = A + p0.
 struct FieldTables {
-    std::uint8_t p0[256];      // p0 for each value of A + B
-    std::uint8_t power[256];   // alpha^k
-    std::uint8_t log[256];     // k for alpha^k; log[0] is unused
+    std::uint8_t p0[256];           // p0 for each value of A + B
+    std::uint8_t alpha[45][256];    // alpha^k * v, for the weights of a Q vector
 };
 constexpr FieldTables MakeFieldTables() {
     FieldTables t{};
-    std::uint8_t x = 1;
-    for (int k = 0; k < 255; ++k, x = Times2(x)) {
-        t.power[k] = x;
-        t.log[x] = std::uint8_t(k);
-    }
     for (int y = 0; y < 256; ++y) t.p0[Multiply(std::uint8_t(y), 3)] = std::uint8_t(y);
+    for (int v = 0; v < 256; ++v) {
+        std::uint8_t x = std::uint8_t(v);
+        for (int k = 0; k < 45; ++k, x = Times2(x)) t.alpha[k][v] = x;
+    }
     return t;
 }
 constexpr FieldTables kField = MakeFieldTables();
-
-std::uint8_t TimesAlphaPower(std::uint8_t v, int k) {
-    return v == 0 ? 0 : kField.power[(kField.log[v] + k) % 255];
-}
 
 void StoreParity(const std::uint8_t* a, const std::uint8_t* b, std::size_t lanes, std::uint8_t* first,
                  std::uint8_t* second) {
@@ -136,32 +151,46 @@ void StoreParity(const std::uint8_t* a, const std::uint8_t* b, std::size_t lanes
 
 // The block as 16-bit words S(0)..S(1169), each split into its two bytes; both byte
 // planes are coded alike, so the block is a matrix of 26 rows of 86 bytes, 43 word
-// columns of two planes each. Rows are handled 8 bytes at a time, the two extra bytes
-// of the last word belonging to no column.
-constexpr std::size_t kRowWords = 11;
-using Row = std::uint64_t[kRowWords];
+// columns of two planes each. Rows are handled 16 bytes at a time, the ten extra bytes
+// of the last vector belonging to no column.
+constexpr std::size_t kRowVecs = 6;
+struct Row {
+    Vec v[kRowVecs] = {};
+    std::uint8_t Lane(std::size_t lane) const { return v[lane / 16][lane % 16]; }
+};
 
-void LoadRow(const std::uint8_t* block, std::size_t row, Row v) { std::memcpy(v, block + 86 * row, sizeof(Row)); }
+struct Block {
+    std::uint8_t* unit;
+    std::uint8_t firstRow[sizeof(Row::v)];  // the zero header and the unit's first bytes
 
-std::uint8_t Lane(const Row v, std::size_t lane) { return std::uint8_t(v[lane / 8] >> (8 * (lane % 8))); }
+    explicit Block(std::uint8_t* u) : unit(u) {
+        std::memset(firstRow, 0, 4);
+        std::memcpy(firstRow + 4, unit, sizeof firstRow - 4);
+    }
+    std::uint8_t* At(std::size_t offset) const { return unit + offset - 4; }
+    Row LoadRow(std::size_t row) const {
+        Row r;
+        std::memcpy(r.v, row == 0 ? firstRow : At(86 * row), sizeof r.v);
+        return r;
+    }
+};
 
 // P vectors are the columns: 24 data rows, then the 2 parity rows. The weighted sum
 // is kept by Horner's rule, which leaves it short of a factor alpha^2.
-void ComputeP(std::uint8_t* block) {
-    Row sum = {}, horner = {}, v;
+void ComputeP(const Block& block) {
+    Row sum, horner;
     for (std::size_t row = 0; row < 24; ++row) {
-        LoadRow(block, row, v);
-        for (std::size_t w = 0; w < kRowWords; ++w) {
-            sum[w] ^= v[w];
-            horner[w] = Times2x8(horner[w]) ^ v[w];
+        const Row v = block.LoadRow(row);
+        for (std::size_t i = 0; i < kRowVecs; ++i) {
+            sum.v[i] ^= v.v[i];
+            horner.v[i] = Times2(horner.v[i]) ^ v.v[i];
         }
     }
-    std::uint8_t a[86], b[86];
-    for (std::size_t lane = 0; lane < 86; ++lane) {
-        a[lane] = Lane(sum, lane);
-        b[lane] = Times2(Times2(Lane(horner, lane)));
-    }
-    StoreParity(a, b, 86, block + kPAt, block + kPAt + 86);
+    std::uint8_t a[sizeof sum.v], b[sizeof horner.v];
+    for (Vec& h : horner.v) h = Times2(Times2(h));
+    std::memcpy(a, sum.v, sizeof a);
+    std::memcpy(b, horner.v, sizeof b);
+    StoreParity(a, b, 86, block.At(kPAt), block.At(kPAt + 86));
 }
 
 // Q vectors are diagonals: element m (0..42) of diagonal d (0..25) is word column m of
@@ -170,33 +199,33 @@ void ComputeP(std::uint8_t* block) {
 // always holds diagonal (r - m) mod 26; each move multiplies the weighted sum by alpha,
 // which makes an element's weight alpha^(44 - m) by the time its sum leaves column 42
 // (weight alpha^2 more) or the last row (alpha^(44 - column) more).
-void ComputeQ(std::uint8_t* block) {
-    Row sum = {}, weighted = {}, v;
+void ComputeQ(const Block& block) {
+    Row sum, weighted;
     std::uint8_t a[52] = {}, b[52] = {};  // per diagonal and plane: 2 d + plane
     auto retire = [&](std::size_t column, std::size_t diagonal, int weight) {
         for (std::size_t plane = 0; plane < 2; ++plane) {
-            a[2 * diagonal + plane] ^= Lane(sum, 2 * column + plane);
-            b[2 * diagonal + plane] ^= TimesAlphaPower(Lane(weighted, 2 * column + plane), weight);
+            a[2 * diagonal + plane] ^= sum.Lane(2 * column + plane);
+            b[2 * diagonal + plane] ^= kField.alpha[weight][weighted.Lane(2 * column + plane)];
         }
     };
     for (std::size_t row = 0; row < 26; ++row) {
         if (row > 0) {
             retire(42, (row - 1 + 26 * 2 - 42) % 26, 2);
-            for (std::size_t w = kRowWords - 1; w > 0; --w) {
-                sum[w] = (sum[w] << 16) | (sum[w - 1] >> 48);
-                weighted[w] = Times2x8((weighted[w] << 16) | (weighted[w - 1] >> 48));
+            for (std::size_t i = kRowVecs - 1; i > 0; --i) {
+                sum.v[i] = ShiftIn2(sum.v[i - 1], sum.v[i]);
+                weighted.v[i] = Times2(ShiftIn2(weighted.v[i - 1], weighted.v[i]));
             }
-            sum[0] <<= 16;
-            weighted[0] = Times2x8(weighted[0] << 16);
+            sum.v[0] = ShiftIn2(Vec{}, sum.v[0]);
+            weighted.v[0] = Times2(ShiftIn2(Vec{}, weighted.v[0]));
         }
-        LoadRow(block, row, v);
-        for (std::size_t w = 0; w < kRowWords; ++w) {
-            sum[w] ^= v[w];
-            weighted[w] ^= v[w];
+        const Row v = block.LoadRow(row);
+        for (std::size_t i = 0; i < kRowVecs; ++i) {
+            sum.v[i] ^= v.v[i];
+            weighted.v[i] ^= v.v[i];
         }
     }
     for (std::size_t column = 0; column < 43; ++column) retire(column, (25 + 26 * 2 - column) % 26, int(44 - column));
-    StoreParity(a, b, 52, block + kQAt, block + kQAt + 52);
+    StoreParity(a, b, 52, block.At(kQAt), block.At(kQAt + 52));
 }
 
 void EncodeRange(const std::uint8_t* user, std::size_t count, std::uint8_t* units) {
@@ -207,19 +236,16 @@ void EncodeRange(const std::uint8_t* user, std::size_t count, std::uint8_t* unit
 }  // namespace
 
 void EncodeForm1Unit(const std::uint8_t* user, std::uint8_t* unit) {
-    std::uint8_t block[kBlockSize];
-    std::memset(block, 0, 4);
-    std::memcpy(block + 4, kDataSubheader, sizeof kDataSubheader);
+    std::memcpy(unit, kDataSubheader, sizeof kDataSubheader);
     if (user)
-        std::memcpy(block + 12, user, kUserSize);
+        std::memcpy(unit + 8, user, kUserSize);
     else
-        std::memset(block + 12, 0, kUserSize);
-    std::memset(block + kEdcAt, 0, kBlockSize - kEdcAt);
-    const std::uint32_t edc = Edc(block + 4, 8 + kUserSize);
-    for (int i = 0; i < 4; ++i) block[kEdcAt + i] = std::uint8_t(edc >> (8 * i));
+        std::memset(unit + 8, 0, kUserSize);
+    const std::uint32_t edc = Edc(unit, 8 + kUserSize);
+    const Block block(unit);
+    for (int i = 0; i < 4; ++i) block.At(kEdcAt)[i] = std::uint8_t(edc >> (8 * i));
     ComputeP(block);
     ComputeQ(block);
-    std::memcpy(unit, block + 4, kUnitSize);
 }
 
 void EncodeForm1Units(const std::uint8_t* user, std::size_t count, std::uint8_t* units, unsigned threads) {

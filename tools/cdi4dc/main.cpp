@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <future>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -29,7 +32,7 @@ using cditools::Quoted;
 namespace {
 
 constexpr const char* kUsage = "usage: cdi4dc ISO OUTPUT [-d]\n";
-constexpr std::size_t kSectorsPerChunk = 2048;
+constexpr std::size_t kSectorsPerChunk = 512;
 constexpr std::uint32_t kBootSectors = 16;     // IP.BIN
 constexpr std::uint32_t kHeaderSectors = 18;   // IP.BIN and the two volume descriptors
 constexpr std::size_t kRawSector = 2352;
@@ -107,35 +110,37 @@ void WriteBlankUnits(OutputFile& out, std::int32_t count) {
     for (std::int32_t i = 0; i < count; ++i) out.Write(blank.data(), blank.size());
 }
 
-// The ISO's sectors as Form 1 units. Reading and writing one chunk overlap with the
-// encoding of the next.
+// The ISO's sectors as Form 1 units. Each thread takes the next chunk, reads, encodes
+// and writes it in its place, so that reading and writing overlap with the coding.
 void WriteIsoUnits(OutputFile& out, const Input& iso) {
-    const unsigned threads = UsableThreads();
-    std::vector<std::uint8_t> user[2], units[2];
-    for (int i = 0; i < 2; ++i) {
-        user[i].resize(kSectorsPerChunk * kUserSize);
-        units[i].resize(kSectorsPerChunk * kUnitSize);
-    }
-    auto chunkSize = [&](std::uint64_t first) { return std::min<std::uint64_t>(kSectorsPerChunk, iso.sectors - first); };
-
-    std::uint64_t first = 0;
-    iso.Read(0, chunkSize(0), user[0].data());
-    std::size_t pendingUnits = 0;  // encoded units of the previous chunk, not yet written
-    for (int cur = 0; first < iso.sectors; cur ^= 1) {
-        const std::size_t n = chunkSize(first);
-        auto encoding = std::async(std::launch::async, EncodeForm1Units, user[cur].data(), n, units[cur].data(), threads);
-        try {
-            if (pendingUnits) out.Write(units[cur ^ 1].data(), pendingUnits * kUnitSize);
-            if (first + n < iso.sectors) iso.Read(first + n, chunkSize(first + n), user[cur ^ 1].data());
-        } catch (...) {
-            encoding.wait();
-            throw;
+    const std::uint64_t base = out.Reserve(std::uint64_t(iso.sectors) * kUnitSize);
+    std::atomic<std::uint64_t> nextChunk{0};
+    std::atomic<bool> failed{false};
+    std::optional<Failure> failure;
+    std::mutex failureLock;
+    auto work = [&] {
+        std::vector<std::uint8_t> user(kSectorsPerChunk * kUserSize), units(kSectorsPerChunk * kUnitSize);
+        while (!failed) {
+            const std::uint64_t first = nextChunk++ * kSectorsPerChunk;
+            if (first >= iso.sectors) return;
+            const std::size_t n = std::min<std::uint64_t>(kSectorsPerChunk, iso.sectors - first);
+            try {
+                iso.Read(first, n, user.data());
+                EncodeForm1Units(user.data(), n, units.data(), 1);
+                out.WriteAt(base + first * kUnitSize, units.data(), n * kUnitSize);
+            } catch (const Failure& f) {
+                const std::lock_guard<std::mutex> lock(failureLock);
+                if (!failure) failure = f;
+                failed = true;
+            }
         }
-        encoding.get();
-        pendingUnits = n;
-        first += n;
-        if (first >= iso.sectors) out.Write(units[cur].data(), pendingUnits * kUnitSize);
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (unsigned i = 1; i < UsableThreads(); ++i) helpers.emplace_back(work);
+        work();
     }
+    if (failure) throw *failure;
 }
 
 // IP.BIN, the volume descriptors, then zeros: the same 300 sectors as data02.iso.
@@ -208,7 +213,7 @@ int main(int argc, char** argv) {
         std::printf("%s layout, ISO of %u sectors\n", dataData ? "Data/Data" : "Audio/Data", iso.sectors);
         PrintTrack(1, disc.sessions[0].tracks[0]);
         PrintTrack(2, disc.sessions[1].tracks[0]);
-        std::printf("Wrote %s (%llu bytes)\n", outPath.c_str(), static_cast<unsigned long long>(out.Written()));
+        std::printf("Wrote %s (%llu bytes)\n", outPath.c_str(), static_cast<unsigned long long>(out.Length()));
     } catch (const Failure& f) {
         std::fprintf(stderr, "cdi4dc: %s\n", f.message.c_str());
         return 1;

@@ -78,15 +78,23 @@ OutputFile::~OutputFile() {
     g_tempPath[0] = '\0';
 }
 
-void OutputFile::Write(const void* data, std::size_t size) {
+void OutputFile::Write(const void* data, std::size_t size) { WriteAt(Reserve(size), data, size); }
+
+std::uint64_t OutputFile::Reserve(std::uint64_t size) {
+    const std::uint64_t at = length_;
+    length_ += size;
+    return at;
+}
+
+void OutputFile::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
     const auto* p = static_cast<const std::uint8_t*>(data);
     while (size > 0) {
-        const ssize_t k = ::write(fd_, p, size);
+        const ssize_t k = ::pwrite(fd_, p, size, off_t(offset));
         if (k < 0 && errno == EINTR) continue;
         if (k <= 0) Fail("cannot write", finalPath_, k < 0 ? errno : ENOSPC);
         p += k;
         size -= std::size_t(k);
-        written_ += std::uint64_t(k);
+        offset += std::uint64_t(k);
     }
 }
 

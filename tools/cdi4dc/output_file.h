@@ -24,14 +24,18 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();  // removes the temporary file unless Commit succeeded
 
-    void Write(const void* data, std::size_t size);
+    void Write(const void* data, std::size_t size);  // at the end of what is written or reserved
+    // Reserves `size` bytes at the end, to be filled by WriteAt, which may run on several
+    // threads at once; returns their offset.
+    std::uint64_t Reserve(std::uint64_t size);
+    void WriteAt(std::uint64_t offset, const void* data, std::size_t size);
     void Commit();  // closes and renames; replaces a file of the final name
-    std::uint64_t Written() const { return written_; }
+    std::uint64_t Length() const { return length_; }
 
 private:
     std::filesystem::path finalPath_;
     int fd_ = -1;
-    std::uint64_t written_ = 0;
+    std::uint64_t length_ = 0;
 };
 
 }  // namespace cditools
