@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts Wyvernkiln under Xvfb once for each of its five modes, clicks the mode's
 # button as a user would and saves the window as docs/pictures/main-<mode>.png.
-# Needs Xvfb, xdotool and ImageMagick's import; run after a build (./build.sh run or
+# Needs Xvfb, openbox (for the title bar), xdotool and ImageMagick's import; run after a build (./build.sh run or
 # cmake --build). WK_APP_DIR picks another application folder.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -11,9 +11,11 @@ out=$here/docs/pictures
 
 work=$(mktemp -d)
 xvfb_pid=
+wm_pid=
 program_pid=
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -25,8 +27,6 @@ cp -a "$app" "$work/wyvernkiln"
 for name in audio.raw trackweld cdi4dc cdirip cdrecord IP.TMPL mkisofs mpg123 newfile scramble sh-elf-objcopy sox; do
   [ -e "$work/wyvernkiln/tools/$name" ] || : > "$work/wyvernkiln/tools/$name"
 done
-mkdir -p "$work/My Images"
-: > "$work/My Images/game.iso"
 
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
@@ -38,6 +38,9 @@ export QT_QPA_PLATFORM=xcb
 scale=2
 export QT_SCALE_FACTOR=$scale
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >/dev/null 2>&1 &
+wm_pid=$!
+sleep 1
 
 px() { echo $(( ($1 + 7) / 15 * scale )); }
 # Client heights in pixels at start-up (DiscJuggler mode), as the window lays them out.
@@ -60,7 +63,7 @@ shoot() {  # mode-name button-left-twips [arguments...]
   fi
   xdotool mousemove 1023 767
   sleep 0.4
-  import -window "$wid" "$out/main-$name.png"
+  import -frame -window "$wid" "$out/main-$name.png"
   kill "$program_pid"
   wait "$program_pid" 2>/dev/null || true
   program_pid=
@@ -71,4 +74,5 @@ shoot discjuggler -1
 shoot nero-dao 960
 shoot nero-tao 1800
 shoot cdrecord 2640
-shoot cd-image-burner -1 "$work/My Images/game.iso"
+# Start-up does not test the file; Process would.
+shoot cd-image-burner -1 "/My Images/game.iso"
