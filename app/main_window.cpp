@@ -179,6 +179,11 @@ void MainWindow::buildControls() {
     cbMerge_->growToFit();
     cbMerge_->hide();
 
+    // A greyed mark comes only from a hand-edited settings file; the user's first
+    // click leaves it, and the box then has two states again.
+    for (QCheckBox* box : {chkMultisession_, static_cast<QCheckBox*>(cbMerge_)})
+        connect(box, &QCheckBox::clicked, box, [box] { box->setTristate(false); });
+
     // Typing order: the frame's inputs from top to bottom.
     setTabOrder(txtFoldername_, txtFilename_);
     setTabOrder(txtFilename_, txtCDlabel_);

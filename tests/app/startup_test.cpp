@@ -51,6 +51,14 @@ TEST_F(StartUp, RestoresSavedValuesWithTheirConversions) {
     EXPECT_TRUE(s.bootsectorOnly);
     EXPECT_EQ(s.mergePreviousSession, 0);
     EXPECT_EQ(s.multisession, 2);
+    // Clicks take the greyed box out of its third state for good.
+    auto* box = get<QCheckBox>("chkMultisession");
+    std::vector<int> states;
+    for (int i = 0; i < 3; ++i) {
+        box->click();
+        states.push_back(window->session().multisession);
+    }
+    EXPECT_EQ(states, (std::vector<int>{1, 0, 1}));
 }
 
 TEST_F(StartUp, ValueThatDoesNotConvert) {
