@@ -134,6 +134,8 @@ void MainWindow::buildControls() {
     lblFilename_ = label("lblFilename", "Selfboot folder:", 120, 360);
     txtFoldername_ = textBox("txtFoldername", 600);
     txtFilename_ = textBox("txtFilename", 600);
+    // The two share one place; the designed layout is a folder mode's.
+    txtFilename_->hide();
 
     auto* imgBrowse = new PictureButton(":/pictures/browse.svg", frame1_);
     imgBrowse->setObjectName("imgBrowse");

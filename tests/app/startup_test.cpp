@@ -87,6 +87,8 @@ TEST_F(StartUp, ValueThatDoesNotConvert) {
         EXPECT_EQ(s.imageFile, "");
         EXPECT_EQ(get<QWidget>("client")->height(), px(4590 - 735));
         EXPECT_EQ(get<QLabel>("lblFilename")->text(), "Selfboot folder:");
+        EXPECT_TRUE(shown("txtFoldername"));
+        EXPECT_FALSE(shown("txtFilename"));
         // A mode button then brings the window into its mode.
         window->cdRecordClicked();
         EXPECT_EQ(get<QWidget>("client")->height(), px(5280 - 735));
