@@ -7,6 +7,7 @@
 // Goal: a ratio of at most 2.0 on a machine with two cores.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "form1.h"
@@ -30,7 +32,11 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-bool RunProgram(const std::vector<std::string>& args) {
+struct Timing {
+    double wall = 1e30, cpu = 0;  // seconds; cpu is the child's user and system time
+};
+
+bool RunProgram(const std::vector<std::string>& args, double& cpu) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -41,21 +47,28 @@ bool RunProgram(const std::vector<std::string>& args) {
     const bool started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    return started && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    rusage usage{};
+    if (!started || wait4(pid, &status, 0, &usage) != pid) return false;
+    cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // One timed run, started with no dirty pages of earlier runs waiting to be written, so
 // that neither program pays for the other's writeback; its output is removed first.
-double TimedRun(const std::vector<std::string>& args, const fs::path& output) {
+// Keeps the best run.
+void TimedRun(const std::vector<std::string>& args, const fs::path& output, Timing& best) {
     std::error_code ec;
     fs::remove(output, ec);
     sync();
     const auto start = Clock::now();
-    if (!RunProgram(args)) {
+    double cpu = 0;
+    if (!RunProgram(args, cpu)) {
         std::fprintf(stderr, "cdi4dc_bench: %s failed\n", args[0].c_str());
         std::exit(1);
     }
-    return Seconds(start);
+    const double wall = Seconds(start);
+    if (wall < best.wall) best = {wall, cpu};
 }
 
 void MakeIso(const fs::path& path, std::size_t sectors) {
@@ -73,13 +86,19 @@ void MakeIso(const fs::path& path, std::size_t sectors) {
     }
 }
 
-// EDC/ECC alone over the same number of sectors, in memory, in the tool's chunks.
+// EDC/ECC alone over the same number of sectors, in memory, split over `threads`
+// threads in the tool's chunks.
 double CodingSeconds(std::size_t sectors, unsigned threads) {
-    constexpr std::size_t kChunk = 2048;
-    std::vector<std::uint8_t> user(kChunk * cdi4dc::kUserSize, 0x5A), units(kChunk * cdi4dc::kUnitSize);
+    constexpr std::size_t kChunk = 128;
     const auto start = Clock::now();
-    for (std::size_t done = 0; done < sectors; done += kChunk)
-        cdi4dc::EncodeForm1Units(user.data(), std::min(kChunk, sectors - done), units.data(), threads);
+    std::vector<std::jthread> workers;
+    for (unsigned t = 0; t < threads; ++t)
+        workers.emplace_back([=] {
+            std::vector<std::uint8_t> user(kChunk * cdi4dc::kUserSize, 0x5A), units(kChunk * cdi4dc::kUnitSize);
+            for (std::size_t done = t * kChunk; done < sectors; done += threads * kChunk)
+                cdi4dc::EncodeForm1Units(user.data(), std::min(kChunk, sectors - done), units.data());
+        });
+    workers.clear();
     return Seconds(start);
 }
 
@@ -97,19 +116,20 @@ int main(int argc, char** argv) {
 
     // The two programs take turns; each keeps its best of three runs, the figure least
     // disturbed by the rest of the machine.
-    double cp = 1e30, build = 1e30;
+    Timing cp, build;
     for (int i = 0; i < 3; ++i) {
-        cp = std::min(cp, TimedRun({"cp", iso.string(), copy.string()}, copy));
-        build = std::min(build, TimedRun({CDI4DC_PATH, iso.string(), cdi.string()}, cdi));
+        TimedRun({"cp", iso.string(), copy.string()}, copy, cp);
+        TimedRun({CDI4DC_PATH, iso.string(), cdi.string()}, cdi, build);
     }
     const unsigned threads = cdi4dc::UsableThreads();
     const double coding = CodingSeconds(sectors, threads);
     const double codingOne = CodingSeconds(sectors, 1);
 
-    std::printf("cp:          %.3f s\n", cp);
-    std::printf("cdi4dc:      %.3f s  (ratio to cp %.2f; goal at most 2.0 on two cores)\n", build, build / cp);
-    std::printf("EDC/ECC:     %.3f s on %u threads = %.0f%% of cdi4dc's wall time (%.3f s on one thread)\n",
-                coding, threads, 100.0 * coding / build, codingOne);
+    std::printf("cp:       %.3f s\n", cp.wall);
+    std::printf("cdi4dc:   %.3f s, %.3f s of processor time; ratio to cp %.2f (goal: at most 2.0 on two cores)\n",
+                build.wall, build.cpu, build.wall / cp.wall);
+    std::printf("EDC/ECC:  %.3f s on one thread = %.0f%% of cdi4dc's processor time; %.3f s on %u threads\n",
+                codingOne, 100.0 * codingOne / build.cpu, coding, threads);
     std::error_code ec;
     fs::remove_all(work, ec);
     return 0;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
-#include <vector>
 
 #include <sched.h>
 
@@ -96,6 +95,7 @@ constexpr std::uint8_t Times2(std::uint8_t x) { return std::uint8_t((x << 1) ^ (
 // registers (SSE2 on x86-64, NEON on ARM).
 using Vec = std::uint8_t __attribute__((vector_size(16)));
 using SignedVec = std::int8_t __attribute__((vector_size(16)));
+constexpr std::size_t kMaxParityVecs = 6;  // a row of 86 bytes
 
 inline Vec Times2(Vec x) {
     const Vec reduce = Vec(reinterpret_cast<SignedVec&>(x) < 0) & std::uint8_t(0x1D);
@@ -125,28 +125,44 @@ constexpr std::uint8_t Multiply(std::uint8_t a, std::uint8_t b) {
 // Each parity pair (p0, p1) closes a vector v0..v(n-1) so that the sum of its elements
 // and the sum of alpha^(n-1-i) * vi are both zero. With A the sum of the data elements
 // and B their weighted sum, that gives (alpha + 1) * p0 = A + B and p1 = A + p0.
-struct FieldTables {
-    std::uint8_t p0[256];           // p0 for each value of A + B
-    std::uint8_t alpha[45][256];    // alpha^k * v, for the weights of a Q vector
+constexpr std::uint8_t Inverse(std::uint8_t x) {
+    for (int y = 1; y < 256; ++y)
+        if (Multiply(x, std::uint8_t(y)) == 1) return std::uint8_t(y);
+    return 0;
+}
+constexpr std::uint8_t kInverseOfAlphaPlus1 = Inverse(3);
+
+inline Vec TimesInverseOfAlphaPlus1(Vec x) {
+    Vec product = {};
+    for (int bit = 0; bit < 8; ++bit, x = Times2(x))
+        if ((kInverseOfAlphaPlus1 >> bit) & 1) product ^= x;
+    return product;
+}
+
+// alpha^k * v, for the weights of a Q vector.
+struct AlphaTables {
+    std::uint8_t times[45][256];
 };
-constexpr FieldTables MakeFieldTables() {
-    FieldTables t{};
-    for (int y = 0; y < 256; ++y) t.p0[Multiply(std::uint8_t(y), 3)] = std::uint8_t(y);
+constexpr AlphaTables MakeAlphaTables() {
+    AlphaTables t{};
     for (int v = 0; v < 256; ++v) {
         std::uint8_t x = std::uint8_t(v);
-        for (int k = 0; k < 45; ++k, x = Times2(x)) t.alpha[k][v] = x;
+        for (int k = 0; k < 45; ++k, x = Times2(x)) t.times[k][v] = x;
     }
     return t;
 }
-constexpr FieldTables kField = MakeFieldTables();
+constexpr AlphaTables kAlpha = MakeAlphaTables();
 
-void StoreParity(const std::uint8_t* a, const std::uint8_t* b, std::size_t lanes, std::uint8_t* first,
+// `a` and `b` hold whole vectors; the first `lanes` bytes of each parity row are stored.
+void StoreParity(const Vec* a, const Vec* b, std::size_t vecs, std::size_t lanes, std::uint8_t* first,
                  std::uint8_t* second) {
-    for (std::size_t i = 0; i < lanes; ++i) {
-        const std::uint8_t p0 = kField.p0[a[i] ^ b[i]];
-        first[i] = p0;
-        second[i] = std::uint8_t(a[i] ^ p0);
+    Vec p0[kMaxParityVecs], p1[kMaxParityVecs];
+    for (std::size_t i = 0; i < vecs; ++i) {
+        p0[i] = TimesInverseOfAlphaPlus1(a[i] ^ b[i]);
+        p1[i] = a[i] ^ p0[i];
     }
+    std::memcpy(first, p0, lanes);
+    std::memcpy(second, p1, lanes);
 }
 
 // The block as 16-bit words S(0)..S(1169), each split into its two bytes; both byte
@@ -156,7 +172,6 @@ void StoreParity(const std::uint8_t* a, const std::uint8_t* b, std::size_t lanes
 constexpr std::size_t kRowVecs = 6;
 struct Row {
     Vec v[kRowVecs] = {};
-    std::uint8_t Lane(std::size_t lane) const { return v[lane / 16][lane % 16]; }
 };
 
 struct Block {
@@ -186,11 +201,8 @@ void ComputeP(const Block& block) {
             horner.v[i] = Times2(horner.v[i]) ^ v.v[i];
         }
     }
-    std::uint8_t a[sizeof sum.v], b[sizeof horner.v];
     for (Vec& h : horner.v) h = Times2(Times2(h));
-    std::memcpy(a, sum.v, sizeof a);
-    std::memcpy(b, horner.v, sizeof b);
-    StoreParity(a, b, 86, block.At(kPAt), block.At(kPAt + 86));
+    StoreParity(sum.v, horner.v, kRowVecs, 86, block.At(kPAt), block.At(kPAt + 86));
 }
 
 // Q vectors are diagonals: element m (0..42) of diagonal d (0..25) is word column m of
@@ -201,16 +213,17 @@ void ComputeP(const Block& block) {
 // (weight alpha^2 more) or the last row (alpha^(44 - column) more).
 void ComputeQ(const Block& block) {
     Row sum, weighted;
-    std::uint8_t a[52] = {}, b[52] = {};  // per diagonal and plane: 2 d + plane
-    auto retire = [&](std::size_t column, std::size_t diagonal, int weight) {
-        for (std::size_t plane = 0; plane < 2; ++plane) {
-            a[2 * diagonal + plane] ^= sum.Lane(2 * column + plane);
-            b[2 * diagonal + plane] ^= kField.alpha[weight][weighted.Lane(2 * column + plane)];
-        }
-    };
+    Vec a[4] = {}, b[4] = {};  // per diagonal and plane: byte 2 d + plane
+    std::uint8_t* as = reinterpret_cast<std::uint8_t*>(a);
+    std::uint8_t* bs = reinterpret_cast<std::uint8_t*>(b);
     for (std::size_t row = 0; row < 26; ++row) {
         if (row > 0) {
-            retire(42, (row - 1 + 26 * 2 - 42) % 26, 2);
+            // Column 42 is bytes 84 and 85, bytes 4 and 5 of the last vector.
+            const std::size_t diagonal = (row - 1 + 26 * 2 - 42) % 26;
+            for (std::size_t plane = 0; plane < 2; ++plane) {
+                as[2 * diagonal + plane] ^= sum.v[5][4 + plane];
+                bs[2 * diagonal + plane] ^= Times2(Times2(std::uint8_t(weighted.v[5][4 + plane])));
+            }
             for (std::size_t i = kRowVecs - 1; i > 0; --i) {
                 sum.v[i] = ShiftIn2(sum.v[i - 1], sum.v[i]);
                 weighted.v[i] = Times2(ShiftIn2(weighted.v[i - 1], weighted.v[i]));
@@ -224,23 +237,23 @@ void ComputeQ(const Block& block) {
             weighted.v[i] ^= v.v[i];
         }
     }
-    for (std::size_t column = 0; column < 43; ++column) retire(column, (25 + 26 * 2 - column) % 26, int(44 - column));
-    StoreParity(a, b, 52, block.At(kQAt), block.At(kQAt + 52));
-}
-
-void EncodeRange(const std::uint8_t* user, std::size_t count, std::uint8_t* units) {
-    for (std::size_t i = 0; i < count; ++i)
-        EncodeForm1Unit(user ? user + i * kUserSize : nullptr, units + i * kUnitSize);
+    std::uint8_t sums[sizeof sum.v], weights[sizeof weighted.v];
+    std::memcpy(sums, sum.v, sizeof sums);
+    std::memcpy(weights, weighted.v, sizeof weights);
+    for (std::size_t column = 0; column < 43; ++column) {
+        const std::size_t diagonal = (25 + 26 * 2 - column) % 26;
+        for (std::size_t plane = 0; plane < 2; ++plane) {
+            as[2 * diagonal + plane] ^= sums[2 * column + plane];
+            bs[2 * diagonal + plane] ^= kAlpha.times[44 - column][weights[2 * column + plane]];
+        }
+    }
+    StoreParity(a, b, 4, 52, block.At(kQAt), block.At(kQAt + 52));
 }
 
 }  // namespace
 
-void EncodeForm1Unit(const std::uint8_t* user, std::uint8_t* unit) {
+void CompleteForm1Unit(std::uint8_t* unit) {
     std::memcpy(unit, kDataSubheader, sizeof kDataSubheader);
-    if (user)
-        std::memcpy(unit + 8, user, kUserSize);
-    else
-        std::memset(unit + 8, 0, kUserSize);
     const std::uint32_t edc = Edc(unit, 8 + kUserSize);
     const Block block(unit);
     for (int i = 0; i < 4; ++i) block.At(kEdcAt)[i] = std::uint8_t(edc >> (8 * i));
@@ -248,21 +261,16 @@ void EncodeForm1Unit(const std::uint8_t* user, std::uint8_t* unit) {
     ComputeQ(block);
 }
 
-void EncodeForm1Units(const std::uint8_t* user, std::size_t count, std::uint8_t* units, unsigned threads) {
-    constexpr std::size_t kMinPerThread = 256;  // below this a thread costs more than it saves
-    std::size_t parts = threads == 0 ? 1 : threads;
-    if (count / kMinPerThread < parts) parts = count / kMinPerThread == 0 ? 1 : count / kMinPerThread;
-    if (parts == 1) {
-        EncodeRange(user, count, units);
-        return;
-    }
-    std::vector<std::jthread> workers;
-    const std::size_t step = (count + parts - 1) / parts;
-    for (std::size_t first = step; first < count; first += step) {
-        const std::size_t n = std::min(step, count - first);
-        workers.emplace_back(EncodeRange, user ? user + first * kUserSize : nullptr, n, units + first * kUnitSize);
-    }
-    EncodeRange(user, step, units);
+void EncodeForm1Unit(const std::uint8_t* user, std::uint8_t* unit) {
+    if (user)
+        std::memcpy(unit + 8, user, kUserSize);
+    else
+        std::memset(unit + 8, 0, kUserSize);
+    CompleteForm1Unit(unit);
+}
+
+void EncodeForm1Units(const std::uint8_t* user, std::size_t count, std::uint8_t* units) {
+    for (std::size_t i = 0; i < count; ++i) EncodeForm1Unit(user + i * kUserSize, units + i * kUnitSize);
 }
 
 unsigned UsableThreads() {

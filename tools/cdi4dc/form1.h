@@ -17,10 +17,10 @@ inline constexpr std::uint8_t kDataSubheader[8] = {0x00, 0x00, 0x08, 0x00, 0x00,
 // Fills `unit` (kUnitSize bytes) from `user` (kUserSize bytes) with the data subheader,
 // computing EDC and ECC; a null `user` stands for zero user data.
 void EncodeForm1Unit(const std::uint8_t* user, std::uint8_t* unit);
+void EncodeForm1Units(const std::uint8_t* user, std::size_t count, std::uint8_t* units);
 
-// Encodes `count` consecutive user sectors into consecutive units, spreading the work
-// over up to `threads` threads (sectors are independent of each other).
-void EncodeForm1Units(const std::uint8_t* user, std::size_t count, std::uint8_t* units, unsigned threads);
+// The same for a unit whose user data is already in place, at byte 8.
+void CompleteForm1Unit(std::uint8_t* unit);
 
 // Threads worth using on this machine: the processors this process may run on.
 unsigned UsableThreads();

@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "descriptor.h"
@@ -32,7 +33,7 @@ using cditools::Quoted;
 namespace {
 
 constexpr const char* kUsage = "usage: cdi4dc ISO OUTPUT [-d]\n";
-constexpr std::size_t kSectorsPerChunk = 512;
+constexpr std::size_t kSectorsPerChunk = 128;  // in and out fit a core's cache
 constexpr std::uint32_t kBootSectors = 16;     // IP.BIN
 constexpr std::uint32_t kHeaderSectors = 18;   // IP.BIN and the two volume descriptors
 constexpr std::size_t kRawSector = 2352;
@@ -41,6 +42,17 @@ struct Input {
     int fd = -1;
     fs::path path;
     std::uint32_t sectors = 0;
+
+    // Reads the sectors straight into the user data places of `count` units.
+    void ReadIntoUnits(std::uint64_t sector, std::size_t count, std::uint8_t* units) const {
+        std::vector<iovec> parts(count);
+        for (std::size_t i = 0; i < count; ++i) parts[i] = {units + i * kUnitSize + 8, kUserSize};
+        const ssize_t k = ::preadv(fd, parts.data(), int(count), off_t(sector * kUserSize));
+        if (k < 0 && errno != EINTR) Fail("cannot read", path, errno);
+        // A short read is finished sector by sector.
+        for (std::size_t done = k < 0 ? 0 : std::size_t(k) / kUserSize; done < count; ++done)
+            Read(sector + done, 1, units + done * kUnitSize + 8);
+    }
 
     void Read(std::uint64_t sector, std::size_t count, std::uint8_t* into) const {
         std::size_t n = count * kUserSize;
@@ -119,14 +131,14 @@ void WriteIsoUnits(OutputFile& out, const Input& iso) {
     std::optional<Failure> failure;
     std::mutex failureLock;
     auto work = [&] {
-        std::vector<std::uint8_t> user(kSectorsPerChunk * kUserSize), units(kSectorsPerChunk * kUnitSize);
+        std::vector<std::uint8_t> units(kSectorsPerChunk * kUnitSize);
         while (!failed) {
             const std::uint64_t first = nextChunk++ * kSectorsPerChunk;
             if (first >= iso.sectors) return;
             const std::size_t n = std::min<std::uint64_t>(kSectorsPerChunk, iso.sectors - first);
             try {
-                iso.Read(first, n, user.data());
-                EncodeForm1Units(user.data(), n, units.data(), 1);
+                iso.ReadIntoUnits(first, n, units.data());
+                for (std::size_t i = 0; i < n; ++i) CompleteForm1Unit(units.data() + i * kUnitSize);
                 out.WriteAt(base + first * kUnitSize, units.data(), n * kUnitSize);
             } catch (const Failure& f) {
                 const std::lock_guard<std::mutex> lock(failureLock);
@@ -148,7 +160,7 @@ void WriteHeaderImage(OutputFile& out, const Input& iso, std::int32_t sectors) {
     std::vector<std::uint8_t> user(std::size_t(sectors) * kUserSize, 0);
     iso.Read(0, kHeaderSectors, user.data());
     std::vector<std::uint8_t> units(std::size_t(sectors) * kUnitSize);
-    EncodeForm1Units(user.data(), std::size_t(sectors), units.data(), UsableThreads());
+    EncodeForm1Units(user.data(), std::size_t(sectors), units.data());
     out.Write(units.data(), units.size());
 }
 
