@@ -24,7 +24,12 @@ QString Local(const std::string& text) { return QString::fromLocal8Bit(text.data
 std::string Local(const QString& text) { return text.toLocal8Bit().toStdString(); }
 
 int ShowBox(QWidget* owner, MessageKind kind, const std::string& text, QMessageBox::StandardButtons buttons) {
-    QMessageBox box(IconOf(kind), MessageTitle(kind), Local(text), buttons, owner);
+    // The texts are plain (a path may hold '<'), and the error report's CR LF pairs
+    // are line breaks of their own, so its blank line shows.
+    QString shown = Local(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(IconOf(kind), MessageTitle(kind), shown, buttons, owner);
+    box.setTextFormat(Qt::PlainText);
     return box.exec();
 }
 

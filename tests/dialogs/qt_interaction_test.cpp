@@ -91,6 +91,24 @@ TEST(QtInteractionBoxes, TitleIconAndButtonsByKind) {
     }
 }
 
+// The standard error box keeps its blank line, and a text that looks like markup is
+// shown as it stands.
+TEST(QtInteractionBoxes, ErrorReportShowsAsPlainLines) {
+    QWidget parent;
+    QtInteraction ui(&parent);
+    bool seen = false;
+    OnNextModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        EXPECT_EQ(box->text(), "Form_Load - frmMain\n\n13 - Type mismatch <b>x</b>");
+        seen = true;
+        Click(box, "OK");
+    });
+    ui.message(MessageKind::Error, "Form_Load - frmMain\r\n\r\n13 - Type mismatch <b>x</b>");
+    EXPECT_TRUE(seen);
+}
+
 class SelectionDialog : public ::testing::Test {
 protected:
     void SetUp() override {
