@@ -29,13 +29,26 @@ void ExpectTrack(const WalkedTrack& t, const ExpectedTrack& e, std::uint32_t ses
     EXPECT_EQ(t.name, "game.cdi");
 }
 
+// An image of the layout, its bytes and the walk of its descriptor.
+struct WalkedImage {
+    BuiltImage b;
+    std::vector<std::uint8_t> image;
+    CdiWalk walk;
+};
+WalkedImage BuildAndWalk(const Layout& layout) {
+    WalkedImage w{BuildCdi(layout), {}, {}};
+    EXPECT_EQ(w.b.run.status, 0) << w.b.run.err;
+    w.image = ReadFile(w.b.cdi);
+    w.walk = WalkCdi(w.image);
+    return w;
+}
+
 TEST(Cdi4dc, LayoutsAsTheIndependentReadersWalkThem) {
     for (const Layout& layout : kLayouts) {
         SCOPED_TRACE(layout.name);
-        const BuiltImage b = BuildCdi(layout);
-        ASSERT_EQ(b.run.status, 0) << b.run.err;
-        const std::vector<std::uint8_t> image = ReadFile(b.cdi);
-        const CdiWalk walk = WalkCdi(image);
+        const WalkedImage w = BuildAndWalk(layout);
+        const BuiltImage& b = w.b;
+        const CdiWalk& walk = w.walk;
         EXPECT_TRUE(walk.problems.empty()) << ::testing::PrintToString(walk.problems);
         ASSERT_EQ(walk.sessions.size(), 2u);
         ASSERT_EQ(walk.sessions[0].tracks.size(), 1u);
@@ -88,13 +101,12 @@ void ExpectTrackSectors(const std::vector<std::uint8_t>& image, const WalkedTrac
 TEST(Cdi4dc, SectorsHoldTheIsoWithValidEdcAndEcc) {
     for (const Layout& layout : kLayouts) {
         SCOPED_TRACE(layout.name);
-        const BuiltImage b = BuildCdi(layout);
-        ASSERT_EQ(b.run.status, 0) << b.run.err;
-        const std::vector<std::uint8_t> image = ReadFile(b.cdi);
-        const CdiWalk walk = WalkCdi(image);
-        ASSERT_EQ(walk.sessions.size(), 2u);
-        const WalkedTrack& first = walk.sessions[0].tracks[0];
-        const WalkedTrack& second = walk.sessions[1].tracks[0];
+        const WalkedImage w = BuildAndWalk(layout);
+        const BuiltImage& b = w.b;
+        const std::vector<std::uint8_t>& image = w.image;
+        ASSERT_EQ(w.walk.sessions.size(), 2u);
+        const WalkedTrack& first = w.walk.sessions[0].tracks[0];
+        const WalkedTrack& second = w.walk.sessions[1].tracks[0];
         if (layout.dataData) {
             ExpectTrackSectors(image, first, b.isoBytes);
             ExpectTrackSectors(image, second, ExpectedHeaderImage(b));
@@ -115,10 +127,9 @@ TEST(Cdi4dc, SectorsHoldTheIsoWithValidEdcAndEcc) {
 // The sector check would pass anything if its equations were vacuous: each check must
 // catch a change to the bytes it covers.
 TEST(Cdi4dc, SectorCheckCatchesDamage) {
-    const BuiltImage b = BuildCdi(kAudioData);
-    ASSERT_EQ(b.run.status, 0) << b.run.err;
-    const std::vector<std::uint8_t> image = ReadFile(b.cdi);
-    const WalkedTrack data = WalkCdi(image).sessions.at(1).tracks.at(0);
+    const WalkedImage w = BuildAndWalk(kAudioData);
+    const std::vector<std::uint8_t>& image = w.image;
+    const WalkedTrack data = w.walk.sessions.at(1).tracks.at(0);
     const std::vector<std::uint8_t> good(image.begin() + std::ptrdiff_t(data.fileOffset + 160 * 2336),
                                          image.begin() + std::ptrdiff_t(data.fileOffset + 161 * 2336));
     ASSERT_TRUE(EdcHolds(good.data()) && PParityHolds(good.data()) && QParityHolds(good.data()));
@@ -191,11 +202,7 @@ TEST(Cdi4dc, UsageAndFailures) {
     WriteFile(dir / "short.iso", std::vector<std::uint8_t>(17 * 2048, 1));
     const std::string out = (dir / "out.cdi").string();
     const std::string usage = "usage: cdi4dc ISO OUTPUT [-d]\n";
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-        std::string err;  // the whole standard error, or a part of it after "~"
-    } const cases[] = {
+    const ToolCase cases[] = {
         {{}, 2, usage},
         {{iso}, 2, usage},
         {{iso, out, "extra"}, 2, usage},
@@ -210,14 +217,10 @@ TEST(Cdi4dc, UsageAndFailures) {
         {{iso, (dir / "selfboot").string()}, 1, "~: Is a directory"},
     };
     const std::vector<std::string> before = Listing(dir.path());
-    for (const Case& c : cases) {
+    for (const ToolCase& c : cases) {
         const RunResult r = RunProgram(Tool("cdi4dc"), c.args);
         SCOPED_TRACE(::testing::PrintToString(c.args));
-        EXPECT_EQ(r.status, c.status);
-        if (c.err.starts_with("~"))
-            EXPECT_NE(r.err.find(c.err.substr(1)), std::string::npos) << r.err;
-        else
-            EXPECT_EQ(r.err, c.err);
+        ExpectOutcome(r, c);
         EXPECT_EQ(Listing(dir.path()), before) << "no output and no temporary file left";
     }
     const RunResult help = RunProgram(Tool("cdi4dc"), {"--help"});

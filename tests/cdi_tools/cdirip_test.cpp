@@ -133,11 +133,7 @@ TEST(Cdirip, UsageAndFailures) {
     const fs::path temp = dir / "temp";
     const std::string usage = "usage: cdirip IMAGE FOLDER [-cdrecord]\n";
     const std::string cdi = b.cdi.string(), folder = temp.string();
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-        std::string err;  // the whole standard error, or a part of it after "~"
-    } const cases[] = {
+    const ToolCase cases[] = {
         {{}, 2, usage},
         {{cdi}, 2, usage},
         {{cdi, folder, "more"}, 2, usage},
@@ -151,16 +147,12 @@ TEST(Cdirip, UsageAndFailures) {
          "cdirip: cannot read '" + (dir / "cut.cdi").string() + "': Unexpected end of file\n"},
         {{cdi, (dir / "a-file").string(), "-cdrecord"}, 1, "~cdirip: cannot create '"},
     };
-    for (const Case& c : cases) {
+    for (const ToolCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
         fs::create_directories(temp);
         WriteFile(temp / "s01t01.iso", {5});  // from an earlier rip
         const RunResult r = RunProgram(Tool("cdirip"), c.args);
-        EXPECT_EQ(r.status, c.status);
-        if (c.err.starts_with("~"))
-            EXPECT_NE(r.err.find(c.err.substr(1)), std::string::npos) << r.err;
-        else
-            EXPECT_EQ(r.err, c.err);
+        ExpectOutcome(r, c);
         if (c.status == 1 && c.args[1] == folder) {
             EXPECT_TRUE(Listing(temp).empty()) << "files left behind";
         }

@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -54,6 +56,14 @@ RunResult RunProgram(const fs::path& program, const std::vector<std::string>& ar
 }
 
 fs::path Tool(const std::string& name) { return fs::path(WK_TEST_APP_DIR) / "tools" / name; }
+
+void ExpectOutcome(const RunResult& result, const ToolCase& expected) {
+    EXPECT_EQ(result.status, expected.status);
+    if (expected.err.starts_with("~"))
+        EXPECT_NE(result.err.find(expected.err.substr(1)), std::string::npos) << result.err;
+    else
+        EXPECT_EQ(result.err, expected.err);
+}
 
 TempDir::TempDir() {
     std::string pattern = (fs::temp_directory_path() / "cditools.XXXXXX").string();

@@ -22,6 +22,15 @@ RunResult RunProgram(const fs::path& program, const std::vector<std::string>& ar
 
 fs::path Tool(const std::string& name);  // a program of the built tools folder
 
+// A row of a usage and failure table: the arguments, the exit status, and the whole
+// standard error or, after "~", a part of it.
+struct ToolCase {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+};
+void ExpectOutcome(const RunResult& result, const ToolCase& expected);
+
 class TempDir {
 public:
     TempDir();

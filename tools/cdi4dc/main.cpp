@@ -19,6 +19,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "command_line.h"
 #include "descriptor.h"
 #include "form1.h"
 #include "output_file.h"
@@ -192,29 +193,9 @@ void PrintTrack(int session, const Track& t) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> operands;
-    bool dataData = false, optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (!optionsEnded && a == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && a == "-d") {
-            dataData = true;
-        } else if (!optionsEnded && (a == "-h" || a == "--help")) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "cdi4dc: unknown option '%s'\n%s", a.c_str(), kUsage);
-            return 2;
-        } else {
-            operands.push_back(a);
-        }
-    }
-    if (operands.size() != 2) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    const fs::path isoPath = operands[0], outPath = operands[1];
+    const cditools::CommandLine line = cditools::ParseCommandLine(argc, argv, "cdi4dc", kUsage, {"-d"}, 2);
+    const bool dataData = line.switches.count("-d") != 0;
+    const fs::path isoPath = line.operands[0], outPath = line.operands[1];
     try {
         const Input iso = OpenIso(isoPath, dataData);
         Disc disc{dataData ? DataDataSessions(iso.sectors) : AudioDataSessions(iso.sectors), DescriptorName(outPath),

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "output_file.h"
 #include "trackweld/blob.h"
 #include "trackweld/cdi_reader.h"
@@ -168,29 +169,10 @@ void Rip(const fs::path& imagePath, const fs::path& folder, std::vector<fs::path
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> operands;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (!optionsEnded && a == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && a == "-cdrecord") {
-            // The only output form there is: what the recorder takes with -audio and -xa.
-        } else if (!optionsEnded && (a == "-h" || a == "--help")) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "cdirip: unknown option '%s'\n%s", a.c_str(), kUsage);
-            return 2;
-        } else {
-            operands.push_back(a);
-        }
-    }
-    if (operands.size() != 2) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    const fs::path imagePath = operands[0], folder = operands[1];
+    // -cdrecord asks for the only output form there is: what the recorder takes with
+    // -audio and -xa.
+    const cditools::CommandLine line = cditools::ParseCommandLine(argc, argv, "cdirip", kUsage, {"-cdrecord"}, 2);
+    const fs::path imagePath = line.operands[0], folder = line.operands[1];
     std::vector<fs::path> written;
     try {
         Rip(imagePath, folder, written);
