@@ -3,15 +3,15 @@
 // 11702) as an XA Mode 2 Form 1 track. With -d: session 1 is the ISO from sector 0,
 // session 2 the ISO's boot area and volume descriptors followed by zeros.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <atomic>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -35,7 +35,6 @@ namespace {
 
 constexpr const char* kUsage = "usage: cdi4dc ISO OUTPUT [-d]\n";
 constexpr std::size_t kSectorsPerChunk = 128;  // in and out fit a core's cache
-constexpr std::uint32_t kBootSectors = 16;     // IP.BIN
 constexpr std::uint32_t kHeaderSectors = 18;   // IP.BIN and the two volume descriptors
 constexpr std::size_t kRawSector = 2352;
 
@@ -131,6 +130,11 @@ void WriteIsoUnits(OutputFile& out, const Input& iso) {
     std::atomic<bool> failed{false};
     std::optional<Failure> failure;
     std::mutex failureLock;
+    auto record = [&](const Failure& f) {
+        const std::lock_guard<std::mutex> lock(failureLock);
+        if (!failure) failure = f;
+        failed = true;
+    };
     auto work = [&] {
         std::vector<std::uint8_t> units(kSectorsPerChunk * kUnitSize);
         while (!failed) {
@@ -142,9 +146,9 @@ void WriteIsoUnits(OutputFile& out, const Input& iso) {
                 for (std::size_t i = 0; i < n; ++i) CompleteForm1Unit(units.data() + i * kUnitSize);
                 out.WriteAt(base + first * kUnitSize, units.data(), n * kUnitSize);
             } catch (const Failure& f) {
-                const std::lock_guard<std::mutex> lock(failureLock);
-                if (!failure) failure = f;
-                failed = true;
+                record(f);
+            } catch (const std::exception& e) {
+                record(Failure{e.what()});
             }
         }
     };
@@ -198,7 +202,7 @@ int main(int argc, char** argv) {
     const fs::path isoPath = line.operands[0], outPath = line.operands[1];
     try {
         const Input iso = OpenIso(isoPath, dataData);
-        Disc disc{dataData ? DataDataSessions(iso.sectors) : AudioDataSessions(iso.sectors), DescriptorName(outPath),
+        const Disc disc{dataData ? DataDataSessions(iso.sectors) : AudioDataSessions(iso.sectors), DescriptorName(outPath),
                   VolumeId(iso)};
         OutputFile out(outPath);
         WriteImage(out, iso, disc, dataData);
