@@ -15,6 +15,21 @@ std::uint32_t U32At(const std::vector<std::uint8_t>& b, std::size_t at) {
            std::uint32_t(b[at + 3]) << 24;
 }
 
+// Where the length (index 1) of the image's second track entry lies, found by its
+// name, "game.cdi"; 0 when it is not found where the walk says.
+std::size_t SecondTrackLengthField(const std::vector<std::uint8_t>& image) {
+    const CdiWalk walk = WalkCdi(image);
+    const std::string name = "game.cdi";
+    auto second = std::search(image.begin() + std::ptrdiff_t(walk.descriptorStart), image.end(), name.begin(),
+                              name.end());
+    if (second == image.end()) return 0;
+    second = std::search(second + 1, image.end(), name.begin(), name.end());
+    if (second == image.end() || walk.sessions.size() < 2) return 0;
+    // After the name: 19 bytes, the format marker, capacity, zero, medium, index count, pregap.
+    const std::size_t at = std::size_t(second - image.begin()) + name.size() + 19 + 4 + 4 + 2 + 2 + 2 + 4;
+    return U32At(image, at) == std::uint32_t(walk.sessions[1].tracks[0].length) ? at : 0;
+}
+
 std::string Soxi(const fs::path& wav, const char* what) {
     std::string out = RunProgram("/usr/bin/soxi", {what, wav.string()}).out;
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
@@ -83,6 +98,28 @@ TEST(Cdirip, RemovesStaleTrackFilesAndNothingElse) {
     EXPECT_EQ(ReadFile(temp / "s02t02.iso"), ExpectedHeaderImage(b));
 }
 
+// An image written without run-out sectors ends its track with data: the last two
+// sectors are left out only when they are blank, so no file data is lost.
+TEST(Cdirip, KeepsFinalSectorsThatHoldData) {
+    TempDir dir;
+    const SelfbootFolder folder = MakeSelfbootFolder(dir.path());
+    std::vector<std::uint8_t> iso = ReadFile(MakeIso(folder, dir / "data.iso", 11702));
+    iso.insert(iso.end(), 2 * 2048, 0xA5);
+    WriteFile(dir / "data.iso", iso);
+    const fs::path cdi = dir / "game.cdi";
+    ASSERT_EQ(RunProgram(Tool("cdi4dc"), {(dir / "data.iso").string(), cdi.string()}).status, 0);
+    std::vector<std::uint8_t> image = ReadFile(cdi);
+    const std::size_t lengthField = SecondTrackLengthField(image);
+    ASSERT_NE(lengthField, 0u);
+    image[lengthField] = std::uint8_t(image[lengthField] - 2);  // no run-out: the track ends with 0xA5 sectors
+    ASSERT_EQ(U32At(image, lengthField), iso.size() / 2048);
+    WriteFile(cdi, image);
+
+    const fs::path temp = dir / "temp";
+    ASSERT_EQ(RunRip(cdi, temp).status, 0);
+    EXPECT_EQ(ReadFile(temp / "s02t02.iso"), iso);
+}
+
 // Track names in the image are never used for the files: a name that climbs out of the
 // folder changes nothing outside it.
 TEST(Cdirip, WritesNothingOutsideTheFolder) {
@@ -118,14 +155,8 @@ TEST(Cdirip, UsageAndFailures) {
     // The data track claims more sectors than the file holds: the audio track is ripped
     // first, then the rip fails.
     std::vector<std::uint8_t> image = ReadFile(b.cdi);
-    const CdiWalk walk = WalkCdi(image);
-    const std::string name = "game.cdi";
-    auto second = std::search(image.begin() + std::ptrdiff_t(walk.descriptorStart), image.end(), name.begin(),
-                              name.end());
-    second = std::search(second + 1, image.end(), name.begin(), name.end());
-    ASSERT_NE(second, image.end());
-    const std::size_t lengthField = std::size_t(second - image.begin()) + name.size() + 19 + 4 + 4 + 2 + 2 + 2 + 4;
-    ASSERT_EQ(U32At(image, lengthField), std::uint32_t(walk.sessions[1].tracks[0].length));
+    const std::size_t lengthField = SecondTrackLengthField(image);
+    ASSERT_NE(lengthField, 0u);
     image[lengthField + 2] = 0x10;  // about a million sectors
     WriteFile(dir / "cut.cdi", image);
     WriteFile(dir / "a-file", {1});
