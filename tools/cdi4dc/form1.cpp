@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <wmmintrin.h>
+#endif
 
 namespace cdi4dc {
 namespace {
@@ -22,20 +25,12 @@ constexpr std::size_t kQAt = kPAt + 2 * 86;        // 2236: 2 rows of 52 Q parit
 
 // EDC: the CRC of the subheader and user data with the generator
 // (x^16 + x^15 + x^2 + 1)(x^16 + x^2 + x + 1), least significant bit first.
+constexpr std::uint64_t kEdcPoly = 0x18001801Bull;  // with its x^32 term
 constexpr std::uint32_t kEdcPolyReflected = 0xD8018001u;
 
 struct EdcTables {
-    std::uint32_t t[8][256];     // t[k]: a byte followed by k zero bytes
-    std::uint32_t skip[4][256];  // byte k of a register value followed by kEdcLane zero bytes
+    std::uint32_t t[8][256];  // t[k]: a byte followed by k zero bytes
 };
-
-// The EDC is linear, so four lanes of kEdcLane bytes are run side by side and joined:
-// EDC(x y) = EDC(x followed by |y| zero bytes) + EDC(y).
-constexpr std::size_t kEdcLane = 512;
-
-constexpr std::uint32_t EdcByte(std::uint32_t crc, std::uint8_t byte, const EdcTables& tables) {
-    return (crc >> 8) ^ tables.t[0][(crc ^ byte) & 0xFFu];
-}
 
 constexpr EdcTables MakeEdcTables() {
     EdcTables tables{};
@@ -49,43 +44,75 @@ constexpr EdcTables MakeEdcTables() {
             tables.t[k][i] = (tables.t[k - 1][i] >> 8) ^ tables.t[0][tables.t[k - 1][i] & 0xFFu];
     return tables;
 }
-constexpr EdcTables MakeEdcSkipTables() {
-    EdcTables tables = MakeEdcTables();
-    for (int k = 0; k < 4; ++k)
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t r = i << (8 * k);
-            for (std::size_t n = 0; n < kEdcLane; ++n) r = EdcByte(r, 0, tables);
-            tables.skip[k][i] = r;
-        }
-    return tables;
-}
-const EdcTables kEdc = MakeEdcSkipTables();
+constexpr EdcTables kEdc = MakeEdcTables();
 
-std::uint32_t Skip(std::uint32_t crc) {
-    return kEdc.skip[0][crc & 0xFFu] ^ kEdc.skip[1][(crc >> 8) & 0xFFu] ^ kEdc.skip[2][(crc >> 16) & 0xFFu] ^
-           kEdc.skip[3][crc >> 24];
+std::uint32_t EdcByTable(std::uint32_t crc, const std::uint8_t* p, std::size_t n) {
+    for (; n >= 8; n -= 8, p += 8) {
+        const std::uint32_t low = crc ^ (std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
+                                         std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
+        crc = kEdc.t[7][low & 0xFFu] ^ kEdc.t[6][(low >> 8) & 0xFFu] ^ kEdc.t[5][(low >> 16) & 0xFFu] ^
+              kEdc.t[4][low >> 24] ^ kEdc.t[3][p[4]] ^ kEdc.t[2][p[5]] ^ kEdc.t[1][p[6]] ^ kEdc.t[0][p[7]];
+    }
+    for (; n > 0; --n, ++p) crc = (crc >> 8) ^ kEdc.t[0][(crc ^ *p) & 0xFFu];
+    return crc;
 }
 
-std::uint32_t Eight(std::uint32_t crc, const std::uint8_t* p) {
-    const std::uint32_t low =
-        crc ^ (std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
-    return kEdc.t[7][low & 0xFFu] ^ kEdc.t[6][(low >> 8) & 0xFFu] ^ kEdc.t[5][(low >> 16) & 0xFFu] ^
-           kEdc.t[4][low >> 24] ^ kEdc.t[3][p[4]] ^ kEdc.t[2][p[5]] ^ kEdc.t[1][p[6]] ^ kEdc.t[0][p[7]];
+#if defined(__x86_64__)
+// With carry-less multiplication the message is folded 16 bytes at a time into a
+// 16-byte value that leaves the same remainder, whose EDC the table then gives. In the
+// bit order of the EDC, bit i of 16 bytes is the coefficient of x^(127 - i): the first
+// 8 bytes are L * x^64 and the next 8 are H. Moving them on by d bits, X * x^d, is
+// L * (x^(d + 64) mod G) + H * (x^d mod G), and the product of two such reversed
+// 64-bit numbers comes out one degree low, hence the constants for d + 63 and d - 1.
+constexpr std::uint64_t XPowerModG(int n) {
+    std::uint64_t r = 1;
+    for (int i = 0; i < n; ++i) {
+        r <<= 1;
+        if (r >> 32) r ^= kEdcPoly;
+    }
+    return r;
 }
+constexpr std::uint64_t Reversed64(std::uint64_t v) {
+    std::uint64_t r = 0;
+    for (int i = 0; i < 64; ++i, v >>= 1) r = (r << 1) | (v & 1);
+    return r;
+}
+struct FoldConstants {
+    std::uint64_t low, high;  // for the first and the second 8 bytes
+};
+constexpr FoldConstants Fold(int bits) { return {Reversed64(XPowerModG(bits + 63)), Reversed64(XPowerModG(bits - 1))}; }
+constexpr FoldConstants kFold16 = Fold(128), kFold64 = Fold(512);
+
+__attribute__((target("pclmul,sse2"))) inline __m128i FoldOn(__m128i x, FoldConstants k) {
+    const __m128i constants = _mm_set_epi64x(std::int64_t(k.high), std::int64_t(k.low));
+    return _mm_xor_si128(_mm_clmulepi64_si128(x, constants, 0x00), _mm_clmulepi64_si128(x, constants, 0x11));
+}
+
+__attribute__((target("pclmul,sse2"))) std::uint32_t EdcByFolding(const std::uint8_t* p, std::size_t n) {
+    auto load = [p](std::size_t block) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * block));
+    };
+    const std::size_t blocks = n / 16, inFours = blocks / 4 * 4;
+    // Four running values, 64 bytes apart, keep the multiplier busy.
+    __m128i a[4] = {load(0), load(1), load(2), load(3)};
+    for (std::size_t next = 4; next < inFours; next += 4)
+        for (std::size_t j = 0; j < 4; ++j) a[j] = _mm_xor_si128(FoldOn(a[j], kFold64), load(next + j));
+    __m128i x = a[0];
+    for (std::size_t j = 1; j < 4; ++j) x = _mm_xor_si128(FoldOn(x, kFold16), a[j]);
+    for (std::size_t next = inFours; next < blocks; ++next) x = _mm_xor_si128(FoldOn(x, kFold16), load(next));
+    std::uint8_t folded[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(folded), x);
+    return EdcByTable(EdcByTable(0, folded, 16), p + 16 * blocks, n - 16 * blocks);
+}
+
+const bool kHasCarrylessMultiply = __builtin_cpu_supports("pclmul");
+#endif
 
 std::uint32_t Edc(const std::uint8_t* p, std::size_t n) {
-    std::uint32_t crc = 0;
-    if (n >= 4 * kEdcLane) {
-        std::uint32_t lane[4] = {};
-        for (std::size_t i = 0; i < kEdcLane; i += 8)
-            for (std::size_t k = 0; k < 4; ++k) lane[k] = Eight(lane[k], p + k * kEdcLane + i);
-        crc = Skip(Skip(Skip(lane[0]) ^ lane[1]) ^ lane[2]) ^ lane[3];
-        p += 4 * kEdcLane;
-        n -= 4 * kEdcLane;
-    }
-    for (; n >= 8; n -= 8, p += 8) crc = Eight(crc, p);
-    for (; n > 0; --n, ++p) crc = EdcByte(crc, *p, kEdc);
-    return crc;
+#if defined(__x86_64__)
+    if (kHasCarrylessMultiply && n >= 64) return EdcByFolding(p, n);
+#endif
+    return EdcByTable(0, p, n);
 }
 
 // GF(2^8) with the field polynomial x^8 + x^4 + x^3 + x^2 + 1; alpha = 2.
