@@ -1,6 +1,5 @@
 #include "form1.h"
 
-#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -26,7 +25,14 @@ constexpr std::size_t kQAt = kPAt + 2 * 86;        // 2236: 2 rows of 52 Q parit
 // EDC: the CRC of the subheader and user data with the generator
 // (x^16 + x^15 + x^2 + 1)(x^16 + x^2 + x + 1), least significant bit first.
 constexpr std::uint64_t kEdcPoly = 0x18001801Bull;  // with its x^32 term
-constexpr std::uint32_t kEdcPolyReflected = 0xD8018001u;
+
+constexpr std::uint64_t Reversed64(std::uint64_t v) {
+    std::uint64_t r = 0;
+    for (int i = 0; i < 64; ++i, v >>= 1) r = (r << 1) | (v & 1);
+    return r;
+}
+// The generator without its x^32 term, in the register's bit order.
+constexpr std::uint32_t kEdcPolyReflected = std::uint32_t(Reversed64(kEdcPoly) >> 32);
 
 struct EdcTables {
     std::uint32_t t[8][256];  // t[k]: a byte followed by k zero bytes
@@ -70,11 +76,6 @@ constexpr std::uint64_t XPowerModG(int n) {
         r <<= 1;
         if (r >> 32) r ^= kEdcPoly;
     }
-    return r;
-}
-constexpr std::uint64_t Reversed64(std::uint64_t v) {
-    std::uint64_t r = 0;
-    for (int i = 0; i < 64; ++i, v >>= 1) r = (r << 1) | (v & 1);
     return r;
 }
 struct FoldConstants {
