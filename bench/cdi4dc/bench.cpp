@@ -2,7 +2,8 @@
 // ratio of its wall time to that of cp copying the same ISO in the same run, and how
 // much of that time the EDC/ECC coding of the Form 1 sectors takes on its own.
 //
-//   cdi4dc_bench [MiB [work folder]]       e.g. taskset -c 0,1 cdi4dc_bench
+//   cmake --build build --target cdi4dc cdi4dc_bench
+//   taskset -c 0,1 build/bench/cdi4dc/cdi4dc_bench [MiB [work folder]]
 //
 // Goal: a ratio of at most 2.0 on a machine with two cores.
 #include <fcntl.h>
