@@ -98,6 +98,61 @@ TEST(Cdirip, RemovesStaleTrackFilesAndNothingElse) {
     EXPECT_EQ(ReadFile(temp / "s02t02.iso"), ExpectedHeaderImage(b));
 }
 
+// The offset of a field of the first track entry, counted from the end of its name.
+std::size_t FirstEntryField(const std::vector<std::uint8_t>& image, std::size_t afterName) {
+    const std::string name = "game.cdi";
+    const auto at = std::search(image.begin() + std::ptrdiff_t(WalkCdi(image).descriptorStart), image.end(),
+                                name.begin(), name.end());
+    return std::size_t(at - image.begin()) + name.size() + afterName;
+}
+
+// Other images store data tracks in other sector forms; the user data comes out the same.
+// The first track of a Data/Data image is rewritten into each form.
+TEST(Cdirip, ReadsEveryDataSectorForm) {
+    const BuiltImage b = BuildCdi(kDataData);
+    ASSERT_EQ(b.run.status, 0) << b.run.err;
+    const std::vector<std::uint8_t> image = ReadFile(b.cdi);
+    const CdiWalk walk = WalkCdi(image);
+    const WalkedTrack& first = walk.sessions.at(0).tracks.at(0);
+    const std::size_t modeField = FirstEntryField(image, 47), readModeField = modeField + 40;
+    ASSERT_EQ(U32At(image, modeField), 2u);
+    ASSERT_EQ(U32At(image, readModeField), 1u);
+    struct Form {
+        std::uint8_t mode, readMode;
+        std::size_t size;
+    } const forms[] = {{1, 0, 2048}, {2, 0, 2048}, {1, 2, 2352}, {2, 2, 2352}};
+    for (const Form& form : forms) {
+        SCOPED_TRACE("mode " + std::to_string(form.mode) + ", " + std::to_string(form.size) + "-byte sectors");
+        std::vector<std::uint8_t> rewritten;
+        for (std::int32_t s = 0; s < first.total; ++s) {
+            const std::uint8_t* unit = image.data() + first.fileOffset + std::size_t(s) * 2336;
+            std::vector<std::uint8_t> sector(form.size, 0);
+            if (form.size == 2048) {
+                std::copy(unit + 8, unit + 8 + 2048, sector.begin());
+            } else {
+                std::fill(sector.begin() + 1, sector.begin() + 11, 0xFF);  // sync
+                sector[15] = form.mode;
+                if (form.mode == 2)
+                    std::copy(unit, unit + 2336, sector.begin() + 16);
+                else
+                    std::copy(unit + 8, unit + 8 + 2048, sector.begin() + 16);
+            }
+            rewritten.insert(rewritten.end(), sector.begin(), sector.end());
+        }
+        rewritten.insert(rewritten.end(), image.begin() + std::ptrdiff_t(first.fileOffset + std::size_t(first.total) * 2336),
+                         image.end());
+        const std::ptrdiff_t moved = std::ptrdiff_t(rewritten.size()) - std::ptrdiff_t(image.size());
+        rewritten[std::size_t(std::ptrdiff_t(modeField) + moved)] = form.mode;
+        rewritten[std::size_t(std::ptrdiff_t(readModeField) + moved)] = form.readMode;
+        const fs::path cdi = *b.dir / "form.cdi", temp = *b.dir / "temp";
+        WriteFile(cdi, rewritten);
+        const RunResult r = RunRip(cdi, temp);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadFile(temp / "s01t01.iso"), b.isoBytes);
+        EXPECT_EQ(ReadFile(temp / "s02t02.iso"), ExpectedHeaderImage(b));
+    }
+}
+
 // An image written without run-out sectors ends its track with data: the last two
 // sectors are left out only when they are blank, so no file data is lost.
 TEST(Cdirip, KeepsFinalSectorsThatHoldData) {
