@@ -24,3 +24,14 @@ function(wk_test target)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_PREFIX}"
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# Adds every subfolder of the current folder that has a CMakeLists.txt, so that a new
+# tool or test folder needs no edit here.
+macro(wk_add_subfolders)
+  file(GLOB _wk_children LIST_DIRECTORIES true RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  foreach(_wk_child IN LISTS _wk_children)
+    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${_wk_child}/CMakeLists.txt")
+      add_subdirectory(${_wk_child})
+    endif()
+  endforeach()
+endmacro()
