@@ -220,18 +220,20 @@ struct Block {
 
 // P vectors are the columns: 24 data rows, then the 2 parity rows. The weighted sum
 // is kept by Horner's rule, which leaves it short of a factor alpha^2.
-void ComputeP(const Block& block) {
+struct PParity {
     Row sum, horner;
-    for (std::size_t row = 0; row < 24; ++row) {
-        const Row v = block.LoadRow(row);
+
+    void Add(const Row& v) {
         for (std::size_t i = 0; i < kRowVecs; ++i) {
             sum.v[i] ^= v.v[i];
             horner.v[i] = Times2(horner.v[i]) ^ v.v[i];
         }
     }
-    for (Vec& h : horner.v) h = Times2(Times2(h));
-    StoreParity(sum.v, horner.v, kRowVecs, 86, block.At(kPAt), block.At(kPAt + 86));
-}
+    void Store(const Block& block) {
+        for (Vec& h : horner.v) h = Times2(Times2(h));
+        StoreParity(sum.v, horner.v, kRowVecs, 86, block.At(kPAt), block.At(kPAt + 86));
+    }
+};
 
 // Q vectors are diagonals: element m (0..42) of diagonal d (0..25) is word column m of
 // row (d + m) mod 26, and its 2 parity words are words 1118 + d and 1144 + d. Row by
@@ -239,12 +241,13 @@ void ComputeP(const Block& block) {
 // always holds diagonal (r - m) mod 26; each move multiplies the weighted sum by alpha,
 // which makes an element's weight alpha^(44 - m) by the time its sum leaves column 42
 // (weight alpha^2 more) or the last row (alpha^(44 - column) more).
-void ComputeQ(const Block& block) {
+struct QParity {
     Row sum, weighted;
     Vec a[4] = {}, b[4] = {};  // per diagonal and plane: byte 2 d + plane
-    std::uint8_t* as = reinterpret_cast<std::uint8_t*>(a);
-    std::uint8_t* bs = reinterpret_cast<std::uint8_t*>(b);
-    for (std::size_t row = 0; row < 26; ++row) {
+
+    void Add(std::size_t row, const Row& v) {
+        std::uint8_t* as = reinterpret_cast<std::uint8_t*>(a);
+        std::uint8_t* bs = reinterpret_cast<std::uint8_t*>(b);
         if (row > 0) {
             // Column 42 is bytes 84 and 85, bytes 4 and 5 of the last vector.
             const std::size_t diagonal = (row - 1 + 26 * 2 - 42) % 26;
@@ -259,23 +262,40 @@ void ComputeQ(const Block& block) {
             sum.v[0] = ShiftIn2(Vec{}, sum.v[0]);
             weighted.v[0] = Times2(ShiftIn2(Vec{}, weighted.v[0]));
         }
-        const Row v = block.LoadRow(row);
         for (std::size_t i = 0; i < kRowVecs; ++i) {
             sum.v[i] ^= v.v[i];
             weighted.v[i] ^= v.v[i];
         }
     }
-    std::uint8_t sums[sizeof sum.v], weights[sizeof weighted.v];
-    std::memcpy(sums, sum.v, sizeof sums);
-    std::memcpy(weights, weighted.v, sizeof weights);
-    for (std::size_t column = 0; column < 43; ++column) {
-        const std::size_t diagonal = (25 + 26 * 2 - column) % 26;
-        for (std::size_t plane = 0; plane < 2; ++plane) {
-            as[2 * diagonal + plane] ^= sums[2 * column + plane];
-            bs[2 * diagonal + plane] ^= kAlpha.times[44 - column][weights[2 * column + plane]];
+    void Store(const Block& block) {
+        std::uint8_t* as = reinterpret_cast<std::uint8_t*>(a);
+        std::uint8_t* bs = reinterpret_cast<std::uint8_t*>(b);
+        std::uint8_t sums[sizeof sum.v], weights[sizeof weighted.v];
+        std::memcpy(sums, sum.v, sizeof sums);
+        std::memcpy(weights, weighted.v, sizeof weights);
+        for (std::size_t column = 0; column < 43; ++column) {
+            const std::size_t diagonal = (25 + 26 * 2 - column) % 26;
+            for (std::size_t plane = 0; plane < 2; ++plane) {
+                as[2 * diagonal + plane] ^= sums[2 * column + plane];
+                bs[2 * diagonal + plane] ^= kAlpha.times[44 - column][weights[2 * column + plane]];
+            }
         }
+        StoreParity(a, b, 4, 52, block.At(kQAt), block.At(kQAt + 52));
     }
-    StoreParity(a, b, 4, 52, block.At(kQAt), block.At(kQAt + 52));
+};
+
+// Both parities in one pass over the rows; Q covers the P parity rows as well.
+void ComputeParity(const Block& block) {
+    PParity p;
+    QParity q;
+    for (std::size_t row = 0; row < 24; ++row) {
+        const Row v = block.LoadRow(row);
+        p.Add(v);
+        q.Add(row, v);
+    }
+    p.Store(block);
+    for (std::size_t row = 24; row < 26; ++row) q.Add(row, block.LoadRow(row));
+    q.Store(block);
 }
 
 }  // namespace
@@ -285,8 +305,7 @@ void CompleteForm1Unit(std::uint8_t* unit) {
     const std::uint32_t edc = Edc(unit, 8 + kUserSize);
     const Block block(unit);
     for (int i = 0; i < 4; ++i) block.At(kEdcAt)[i] = std::uint8_t(edc >> (8 * i));
-    ComputeP(block);
-    ComputeQ(block);
+    ComputeParity(block);
 }
 
 void EncodeForm1Unit(const std::uint8_t* user, std::uint8_t* unit) {
