@@ -197,6 +197,7 @@ void PrintTrack(int session, const Track& t) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // a console window shows each line as it comes
     const cditools::CommandLine line = cditools::ParseCommandLine(argc, argv, "cdi4dc", kUsage, {"-d"}, 2);
     const bool dataData = line.switches.count("-d") != 0;
     const fs::path isoPath = line.operands[0], outPath = line.operands[1];

@@ -169,6 +169,7 @@ void Rip(const fs::path& imagePath, const fs::path& folder, std::vector<fs::path
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // a console window shows each line as it comes
     // -cdrecord asks for the only output form there is: what the recorder takes with
     // -audio and -xa.
     const cditools::CommandLine line = cditools::ParseCommandLine(argc, argv, "cdirip", kUsage, {"-cdrecord"}, 2);
