@@ -223,6 +223,11 @@ TEST(Cdi4dc, UsageAndFailures) {
         ExpectOutcome(r, c);
         EXPECT_EQ(Listing(dir.path()), before) << "no output and no temporary file left";
     }
+    // A write that fails half-way, as on a full disk.
+    const RunResult full = RunWithFileSizeLimit(300000, Tool("cdi4dc"), {iso, out});
+    ExpectOutcome(full, {{}, 1, "cdi4dc: cannot write '" + out + "': File too large\n"});
+    EXPECT_EQ(Listing(dir.path()), before) << "no output and no temporary file left";
+
     const RunResult help = RunProgram(Tool("cdi4dc"), {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out, usage);

@@ -243,6 +243,12 @@ TEST(Cdirip, UsageAndFailures) {
             EXPECT_TRUE(Listing(temp).empty()) << "files left behind";
         }
     }
+    // A write that fails half-way, as on a full disk: the audio track does not fit.
+    WriteFile(temp / "s01t01.iso", {5});
+    const RunResult full = RunWithFileSizeLimit(500000, Tool("cdirip"), {cdi, folder});
+    ExpectOutcome(full, {{}, 1, "cdirip: cannot write '" + (temp / "s01t01.wav").string() + "': File too large\n"});
+    EXPECT_TRUE(Listing(temp).empty()) << "files left behind";
+
     const RunResult help = RunProgram(Tool("cdirip"), {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out, usage);

@@ -55,6 +55,11 @@ RunResult RunProgram(const fs::path& program, const std::vector<std::string>& ar
     return result;
 }
 
+RunResult RunWithFileSizeLimit(std::uint64_t bytes, const fs::path& program, std::vector<std::string> args) {
+    args.insert(args.begin(), {"--fsize=" + std::to_string(bytes), "--", program.string()});
+    return RunProgram("/usr/bin/prlimit", args);
+}
+
 fs::path Tool(const std::string& name) { return fs::path(WK_TEST_APP_DIR) / "tools" / name; }
 
 void ExpectOutcome(const RunResult& result, const ToolCase& expected) {

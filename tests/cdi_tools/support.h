@@ -19,6 +19,9 @@ struct RunResult {
 
 // Runs `program` with `args` (no shell), its output streams captured.
 RunResult RunProgram(const fs::path& program, const std::vector<std::string>& args);
+// The same with the files it writes limited to `bytes`, which fails its writes past it
+// as a full disk would.
+RunResult RunWithFileSizeLimit(std::uint64_t bytes, const fs::path& program, std::vector<std::string> args);
 
 fs::path Tool(const std::string& name);  // a program of the built tools folder
 

@@ -25,6 +25,9 @@ void RemoveTempAndExit(int) {
 void InstallHandlers() {
     static const bool installed = [] {
         for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, RemoveTempAndExit);
+        // Past a file size limit a write then fails and is reported like a full disk,
+        // instead of the signal ending the run with the temporary file left behind.
+        std::signal(SIGXFSZ, SIG_IGN);
         return true;
     }();
     (void)installed;
