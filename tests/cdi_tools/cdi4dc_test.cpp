@@ -1,7 +1,11 @@
 // cdi4dc: the images it writes, as independent readers see them, and its failures.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "cdi_walk.h"
 #include "ecma130.h"
@@ -231,6 +235,27 @@ TEST(Cdi4dc, UsageAndFailures) {
     const RunResult help = RunProgram(Tool("cdi4dc"), {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out, usage);
+}
+
+// Closing the console window or pressing Ctrl+C ends the run: the temporary file goes
+// with it and no image is left.
+TEST(Cdi4dc, InterruptedRunLeavesNothing) {
+    TempDir dir;
+    const fs::path iso = dir / "big.iso", out = dir / "out.cdi";
+    WriteFile(iso, {});
+    fs::resize_file(iso, 400ull << 20);  // sparse: quick to make, long enough to interrupt
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        const int pid = StartProgram(Tool("cdi4dc"), {iso.string(), out.string()});
+        ASSERT_GT(pid, 0);
+        // Once the temporary file is there, the image is being written.
+        for (int waited = 0; waited < 10000 && Listing(dir.path()).size() < 2; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(Listing(dir.path()).size(), 2u) << "no temporary file seen";
+        kill(pid, sig);
+        EXPECT_EQ(WaitForProgram(pid), 1);
+        EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"big.iso"});
+    }
 }
 
 fs::path Trackweld() { return Tool("trackweld"); }

@@ -55,6 +55,28 @@ RunResult RunProgram(const fs::path& program, const std::vector<std::string>& ar
     return result;
 }
 
+int StartProgram(const fs::path& program, const std::vector<std::string>& args) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY, 0);
+    std::vector<char*> argv;
+    const std::string name = program.string();
+    argv.push_back(const_cast<char*>(name.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, name.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
+int WaitForProgram(int pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 RunResult RunWithFileSizeLimit(std::uint64_t bytes, const fs::path& program, std::vector<std::string> args) {
     args.insert(args.begin(), {"--fsize=" + std::to_string(bytes), "--", program.string()});
     return RunProgram("/usr/bin/prlimit", args);

@@ -23,6 +23,11 @@ RunResult RunProgram(const fs::path& program, const std::vector<std::string>& ar
 // as a full disk would.
 RunResult RunWithFileSizeLimit(std::uint64_t bytes, const fs::path& program, std::vector<std::string> args);
 
+// Starts `program` with `args`, its output going nowhere; returns its process id.
+int StartProgram(const fs::path& program, const std::vector<std::string>& args);
+// Waits for a started program; its exit status, or -1 when a signal ended it.
+int WaitForProgram(int pid);
+
 fs::path Tool(const std::string& name);  // a program of the built tools folder
 
 // A row of a usage and failure table: the arguments, the exit status, and the whole
