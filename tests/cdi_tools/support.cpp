@@ -7,10 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <algorithm>
 
 extern char** environ;
 
@@ -25,40 +25,15 @@ std::string Slurp(const fs::path& path) {
 
 }  // namespace
 
-RunResult RunProgram(const fs::path& program, const std::vector<std::string>& args) {
-    TempDir capture;
-    const fs::path out = capture / "out", err = capture / "err";
+namespace {
+
+// Standard input from /dev/null, the output streams into the two files.
+int Spawn(const fs::path& program, const std::vector<std::string>& args, const char* out, const char* err) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv;
-    const std::string name = program.string();
-    argv.push_back(const_cast<char*>(name.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, name.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    RunResult result;
-    if (spawned != 0) {
-        result.err = "cannot start " + name;
-        return result;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = Slurp(out);
-    result.err = Slurp(err);
-    return result;
-}
-
-int StartProgram(const fs::path& program, const std::vector<std::string>& args) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<char*> argv;
     const std::string name = program.string();
     argv.push_back(const_cast<char*>(name.c_str()));
@@ -68,6 +43,24 @@ int StartProgram(const fs::path& program, const std::vector<std::string>& args) 
     const int spawned = posix_spawn(&pid, name.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return spawned == 0 ? pid : -1;
+}
+
+}  // namespace
+
+RunResult RunProgram(const fs::path& program, const std::vector<std::string>& args) {
+    TempDir capture;
+    const fs::path out = capture / "out", err = capture / "err";
+    const int pid = Spawn(program, args, out.c_str(), err.c_str());
+    if (pid < 0) return {-1, "", "cannot start " + program.string()};
+    RunResult result;
+    result.status = WaitForProgram(pid);
+    result.out = Slurp(out);
+    result.err = Slurp(err);
+    return result;
+}
+
+int StartProgram(const fs::path& program, const std::vector<std::string>& args) {
+    return Spawn(program, args, "/dev/null", "/dev/null");
 }
 
 int WaitForProgram(int pid) {
