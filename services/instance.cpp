@@ -26,7 +26,8 @@ InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
 bool InstanceLock::acquire(const std::string& lockFile) {
     if (fd_ >= 0) return true;
     // A lock file that cannot be opened says nothing of another copy; do not refuse to run.
-    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // A link planted in a shared /tmp is not followed.
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return true;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
