@@ -76,6 +76,33 @@ TEST(Cdirip, RoundTripGivesBackTheIso) {
     }
 }
 
+// Silence alone cannot show where the audio is taken from: here the pregap holds one
+// byte value and the track proper a pattern, and the WAV file must carry exactly the
+// track's samples, in their order and byte order, without pregap or run-out.
+TEST(Cdirip, AudioTrackKeepsItsSamples) {
+    const BuiltImage b = BuildCdi(kAudioData);
+    ASSERT_EQ(b.run.status, 0) << b.run.err;
+    std::vector<std::uint8_t> image = ReadFile(b.cdi);
+    const WalkedTrack audio = WalkCdi(image).sessions.at(0).tracks.at(0);
+    ASSERT_EQ(audio.pregap, 150);
+    ASSERT_EQ(audio.length, 302);
+    const std::size_t pregapBytes = 150 * 2352, trackBytes = 300 * 2352;
+    std::fill_n(image.begin() + std::ptrdiff_t(audio.fileOffset), pregapBytes, 0x11);
+    std::vector<std::uint8_t> samples(trackBytes);
+    std::uint32_t x = 7;
+    for (auto& s : samples) s = std::uint8_t((x = x * 1103515245u + 12345u) >> 24);
+    std::copy(samples.begin(), samples.end(), image.begin() + std::ptrdiff_t(audio.fileOffset + pregapBytes));
+    WriteFile(b.cdi, image);
+
+    const fs::path temp = *b.dir / "temp";
+    const RunResult r = RunRip(b.cdi, temp);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::uint8_t> wav = ReadFile(temp / "s01t01.wav");
+    ASSERT_EQ(wav.size(), 44 + trackBytes);
+    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), wav.begin() + 44));
+    EXPECT_EQ(Soxi(temp / "s01t01.wav", "-s"), std::to_string(300 * 588));
+}
+
 // Files of an earlier rip would be burnt as this image's tracks (an old s01t01.wav makes
 // a Data/Data disc an audio one); everything else in the folder stays, and a stale name
 // that is a link goes without its target.
