@@ -71,8 +71,15 @@ bool Contains(std::span<const std::uint8_t> haystack, const std::string& needle)
     return std::search(begin, end, searcher) != end;
 }
 
-void RequireOutput(const std::string& path) {
-    if (!FileExists(path)) throw programError(53);  // File not found
+// Runs the tool and fails unless it left its output. An output of an earlier run (a
+// scrambler that failed after a conversion leaves 1ST_READ_UNSCRAMBLED.BIN behind) is
+// removed first (unless it is the tool's source itself), so that it never passes for
+// this run's and gets a source deleted.
+void RunForOutput(const Command& command, int showWindow, const std::string& source, const std::string& output) {
+    std::error_code ec;
+    if (FileExists(output) && !std::filesystem::equivalent(source, output, ec)) selfboot::RemoveFile(output);
+    RunAndWait(command, showWindow);
+    if (!FileExists(output)) throw programError(53);  // File not found
 }
 
 std::string Tool(const char* name) { return AppFolder() + "tools/" + name; }
@@ -100,21 +107,19 @@ void ConvertElf(const std::string& path, SessionOptions& options) {
     const std::string& folder = options.selfbootFolder;
     const std::string unscrambled = folder + "/1ST_READ_UNSCRAMBLED.BIN";
     const std::string scrambled = folder + "/1ST_READ.BIN";
-    RunAndWait({Tool("sh-elf-objcopy"), {"-O", "binary", "-R", ".stack", path, unscrambled}}, swShowNormal);
-    RequireOutput(unscrambled);
+    RunForOutput({Tool("sh-elf-objcopy"), {"-O", "binary", "-R", ".stack", path, unscrambled}}, swShowNormal, path,
+                 unscrambled);
     // On Windows the ELF's attributes are cleared first; a read-only file needs nothing
     // here, its folder's rights decide.
     selfboot::RemoveFile(path);
-    RunAndWait({Tool("scramble"), {unscrambled, scrambled}}, swShowNormal);
-    RequireOutput(scrambled);
+    RunForOutput({Tool("scramble"), {unscrambled, scrambled}}, swShowNormal, unscrambled, scrambled);
     selfboot::RemoveFile(unscrambled);
     options.mainBinary = scrambled;
 }
 
 void Scramble(const std::string& path) {
     const std::string scrambled = path + "_scrambled.bin";
-    RunAndWait({Tool("scramble"), {path, scrambled}}, swHide);
-    RequireOutput(scrambled);
+    RunForOutput({Tool("scramble"), {path, scrambled}}, swHide, path, scrambled);
     // rename() replaces the old file in one step, so the binary is never missing.
     if (std::rename(scrambled.c_str(), path.c_str()) != 0) throw systemError(errno);
 }

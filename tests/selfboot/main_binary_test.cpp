@@ -225,6 +225,45 @@ TEST_F(BinCheckerTest, ToolWithoutOutputDeletesItsSource) {
     }
 }
 
+// An output left by an earlier run (a scrambler that failed after a conversion leaves
+// 1ST_READ_UNSCRAMBLED.BIN) must not pass for the output of a tool that wrote nothing:
+// the source stays and the run ends in the report.
+TEST_F(BinCheckerTest, OutputsOfAnEarlierRunDoNotCount) {
+    const struct {
+        const char* name;
+        std::string source;  // an ELF for the conversion, else a binary to scramble
+        bool converterMissing;
+        std::vector<std::string> stale;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"scrambler after conversion", "game.elf", false, {"1ST_READ.BIN"}, {"1ST_READ_UNSCRAMBLED.BIN"}},
+        {"scrambler", "GAME.BIN", false, {"GAME.BIN_scrambled.bin"}, {"GAME.BIN"}},
+        {"converter", "game.elf", true, {"1ST_READ_UNSCRAMBLED.BIN"}, {"game.elf"}},  // the converter goes last
+    };
+    WriteScript(app / "tools" / "scramble", "exit 0");
+    const Bytes unscrambled = ToBytes("abcdefghijklmnopqrstuvwxyz1234567890");
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        if (c.converterMissing) std::filesystem::remove(app / "tools" / "sh-elf-objcopy");
+        for (const std::string& name : c.stale) WriteBytes(folder / name, ToBytes("from an earlier run"));
+        if (c.source == "game.elf")
+            std::filesystem::copy_file(WK_TEST_ELF, folder / c.source);
+        else
+            WriteBytes(folder / c.source, unscrambled);
+        const Bytes before = ReadBytes(folder / c.source);
+        options.mainBinary = (folder / c.source).string();
+        ui.answers = {true};
+        BinChecker(options.mainBinary, options, ui);
+        EXPECT_EQ(FolderNames(), c.left) << c.name;
+        EXPECT_EQ(ui.texts().back(), "BinChecker - modBinChecker\r\n\r\n53 - File not found") << c.name;
+        EXPECT_EQ(options.mainBinary, (folder / c.source).string()) << c.name;
+        if (c.left[0] == c.source) {
+            EXPECT_EQ(ReadBytes(folder / c.source), before) << c.name;
+        }
+    }
+}
+
 struct ScrambleCase {
     const char* name;
     std::string content;
