@@ -210,6 +210,21 @@ TEST(TrackweldWriter, NegativeLengths) {
     }
 }
 
+TEST(TrackweldWriter, PayloadBeyondThe32BitOffsetsIsRefused) {
+    // 2000000 sectors of 2352 bytes lie past 4 GiB, where NRG offsets would wrap into
+    // an image that points at the wrong bytes. The track claims them; the file need not hold them.
+    fx::Track huge = T(0, 2, 0, 2000000, 0);
+    huge.totalLength = 1;
+    for (NrgLayout layout : {kNrgDao, kNrgTao}) {
+        SCOPED_TRACE(layout);
+        MemorySink sink;
+        const Fatal fatal = FailureOf(fx::Build({0x80000006, {{{huge}}}}), layout, sink);
+        EXPECT_EQ(fatal.kind, 0);
+        EXPECT_EQ(fatal.text, "Image too large for the NRG format");
+        EXPECT_TRUE(sink.bytes.empty());
+    }
+}
+
 TEST(TrackweldWriter, ChunkAreasGrowPastTheirReservation) {
     // 60 one-track sessions need more than the 2028 bytes left after the first.
     fx::Image image{0x80000006, {}};
