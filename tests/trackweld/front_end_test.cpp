@@ -97,6 +97,9 @@ TEST(TrackweldFrontEnd, FailuresEndWithStatusOneAndNoOutput) {
     negative.length = -4;
     Spit(dir.path / "negative.cdi", fx::Build({0x80000006, {{{negative}}}}));
     Spit(dir.path / "short.cdi", std::vector<std::uint8_t>(7, 1));
+    fx::Track cut = Audio(300);
+    cut.data.assign(100 * 2352, 0);  // the track data ends long before its 300 sectors
+    Spit(dir.path / "cut.cdi", fx::Build({0x80000006, {{{cut}}}}));
     fs::create_directory(dir.path / "folder.cdi");
     struct Case {
         const char* what;
@@ -111,6 +114,7 @@ TEST(TrackweldFrontEnd, FailuresEndWithStatusOneAndNoOutput) {
         {"image is a folder", {"folder.cdi"}, "\nfolder.cdi: Is a directory\n",
          "File not found\n\nYou may have typed a wrong name or path to source CDI image", "folder.nrg"},
         {"too short", {"short.cdi"}, "", "Image file is too short", "short.nrg"},
+        {"track data cut short", {"cut.cdi"}, "\ncut.cdi: Unexpected end of file\n", "Error reading image", "cut.nrg"},
         {"negative length in TAO", {"negative.cdi", "2", "neg"}, "",
          "Negative track size found\nThese tracks cannot be saved to a TAO image", "neg.nrg"},
         {"no destination folder", {"good.cdi", "1", "missing/out"}, "\nmissing/out.nrg: No such file or directory\n",
