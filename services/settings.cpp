@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -108,8 +109,15 @@ std::optional<std::size_t> findKey(const IniFile& ini, std::size_t begin, std::s
 }
 
 // Writes beside the file and renames, so a failed write never leaves half a file;
-// the file keeps its access rights.
-void save(const std::string& file, const IniFile& ini) {
+// the file keeps its access rights. A file reached through a symbolic link is written
+// where the link points, so the link stays a link.
+void save(const std::string& path, const IniFile& ini) {
+    std::error_code ec;
+    std::string file = path;
+    if (std::filesystem::is_symlink(path, ec)) {
+        const auto target = std::filesystem::canonical(path, ec);
+        if (!ec) file = target.string();
+    }
     const std::string temporary = file + ".new";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

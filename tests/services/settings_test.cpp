@@ -101,6 +101,19 @@ TEST(Ini, RewriteKeepsTheFilesAccessRights) {
     EXPECT_FALSE(wk::FileExists(file + ".new"));
 }
 
+// A settings file kept elsewhere and linked into the tools folder stays linked.
+TEST(Ini, RewriteThroughALinkKeepsTheLink) {
+    TempFolder tmp;
+    const std::string real = tmp.write("elsewhere/real.ini", "; mine\n[Main]\nA=1\n").string();
+    std::filesystem::create_directory(tmp.path() / "tools");
+    const std::string link = tmp.str() + "/tools/settings.ini";
+    std::filesystem::create_symlink("../elsewhere/real.ini", link);
+    wk::IniWrite(link, "Main", "A", "2");
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link was replaced by a file";
+    EXPECT_EQ(tmp.read("elsewhere/real.ini"), "; mine\n[Main]\nA=2\n");
+    EXPECT_EQ(wk::IniRead(link, "Main", "A"), "2");
+}
+
 TEST(Settings, LiveInTheToolsFolderOfTheAppFolder) {
     TempFolder tmp;
     std::filesystem::create_directory(tmp.path() / "tools");
