@@ -345,10 +345,19 @@ void MainWindow::browseClicked() {
     if (!result.changed) return;
     txtFilename_->setText(QString::fromStdString(options.imageFile));
     txtFoldername_->setText(QString::fromStdString(options.selfbootFolder));
-    // The folder's whole name; the 32-character limit is for typing.
+    // The folder's whole name; the 32-character limit is for typing. A longer name is
+    // kept, and the limit follows it down with each edit until it is 32 again, so that
+    // typing never makes a label longer than 32 characters.
     const QString label = QString::fromStdString(options.cdLabel);
     txtCDlabel_->setMaxLength(std::max<int>(32, int(label.size())));
     txtCDlabel_->setText(label);
+    if (label.size() > 32) {
+        auto* follower = new QObject(txtCDlabel_);
+        connect(txtCDlabel_, &QLineEdit::textChanged, follower, [this, follower](const QString& text) {
+            txtCDlabel_->setMaxLength(std::max<int>(32, int(text.size())));
+            if (text.size() <= 32) follower->deleteLater();
+        });
+    }
     if (result.setMultisessionBox) chkMultisession_->setVisible(result.multisessionBoxShown);
     if (result.focusLabel) {
         txtCDlabel_->setFocus();

@@ -54,6 +54,24 @@ TEST_F(BrowseWindow, FolderModeTakesTheWholeNameAsSelectedLabel) {
     EXPECT_EQ(child<QLineEdit>("txtFoldername")->text(), "/games/Sonic");
 }
 
+// The long name is kept whole, but typing never makes a label longer than 32 characters:
+// an edit that shortens the long name keeps it, typing into it adds nothing, and a label
+// typed in its place stops at 32.
+TEST_F(BrowseWindow, TypingAfterALongFolderNameStopsAtThirtyTwo) {
+    window.discJugglerClicked();
+    ui.choices = {"/games/" + std::string(40, 'N')};
+    clickBrowse();
+    auto* label = child<QLineEdit>("txtCDlabel");
+    label->end(false);
+    QTest::keyClick(label, Qt::Key_Backspace);
+    EXPECT_EQ(label->text().toStdString(), std::string(39, 'N'));
+    QTest::keyClicks(label, "ab");
+    EXPECT_EQ(label->text().toStdString(), std::string(39, 'N'));
+    label->selectAll();
+    QTest::keyClicks(label, QString(40, u'x'));
+    EXPECT_EQ(label->text().toStdString(), std::string(32, 'x'));
+}
+
 TEST_F(BrowseWindow, ImageBurnerShowsMultisessionForIsoOnly) {
     window.cdImageBurnerClicked();
     auto* multisession = child<QCheckBox>("chkMultisession");
