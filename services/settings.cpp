@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace wk {
@@ -152,7 +153,10 @@ std::string IniRead(const std::string& file, const std::string& section, const s
 }
 
 void IniWrite(const std::string& file, const std::string& section, const std::string& key, const std::string& value) {
-    IniFile ini = load(file).value_or(IniFile{});
+    std::optional<IniFile> loaded = load(file);
+    // A file that is there but cannot be read is not rewritten from nothing.
+    if (!loaded && FileExists(file)) return;
+    IniFile ini = std::move(loaded).value_or(IniFile{});
     const std::string entry = key + "=" + singleLine(value);
     const auto range = findSection(ini, section);
     if (!range) {

@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 
 using wk::test::TempFolder;
 
@@ -99,6 +104,47 @@ TEST(Ini, RewriteKeepsTheFilesAccessRights) {
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_FALSE(wk::FileExists(file + ".new"));
+}
+
+// As the calling user: a settings file that exists but cannot be read, written once.
+// Exit status 0 when the file is left as it was, 1 when it was changed, 2 when the case
+// could not be set up.
+int writeToUnreadableFile() {
+    std::string pattern = "/tmp/wk-test-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return 2;
+    const std::string file = pattern + "/settings.ini";
+    const std::string before = "; mine\n[Other]\nx=1\n[Main]\nA=1\n";
+    std::ofstream(file, std::ios::binary) << before;
+    ::chmod(file.c_str(), 0);
+    wk::IniWrite(file, "Main", "A", "2");
+    ::chmod(file.c_str(), 0600);
+    std::ifstream in(file, std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove_all(pattern);
+    return after == before ? 0 : 1;
+}
+
+// Writing what an unreadable file would hold after the write would lose all its other
+// lines; the write fails silently instead, as any other failed write.
+TEST(Ini, UnreadableFileIsLeftAlone) {
+    int status = 0;
+    if (::geteuid() != 0) {
+        status = writeToUnreadableFile();
+    } else {
+        // Root reads every file: the case runs as the unprivileged user nobody.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+            ::_exit(writeToUnreadableFile());
+        }
+        int wait = 0;
+        ASSERT_EQ(::waitpid(child, &wait, 0), child);
+        ASSERT_TRUE(WIFEXITED(wait));
+        status = WEXITSTATUS(wait);
+    }
+    if (status == 2) GTEST_SKIP() << "no unprivileged user or temporary folder for the case";
+    EXPECT_EQ(status, 0) << "the unreadable file was rewritten";
 }
 
 // A settings file kept elsewhere and linked into the tools folder stays linked.
