@@ -203,7 +203,7 @@ TEST_F(BinCheckerTest, DeclinedElfIsLeftAlone) {
 
 // A tool that leaves no output: its source stays, the report names the missing file,
 // and mainBinary still holds the ELF.
-TEST_F(BinCheckerTest, ToolWithoutOutputDeletesItsSource) {
+TEST_F(BinCheckerTest, ToolWithoutOutputKeepsItsSource) {
     const struct {
         bool converterMissing;
         std::vector<std::string> left;
