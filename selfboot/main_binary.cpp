@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace wk {
@@ -156,8 +157,11 @@ DialogResult FindMainBinary(SessionOptions& options, UserInteraction& ui) {
         const std::string named = ipbin::ReadBootFileName(ipBin);
         std::error_code ec;
         // Only a plain name of this folder counts: a field such as "../x" must not make a
-        // file elsewhere the main binary, to be scrambled over or deleted.
-        if (!named.empty() && named != "." && named != ".." && named.find_first_of("/\\") == std::string::npos) {
+        // file elsewhere the main binary, to be scrambled over or deleted. A NUL (a field
+        // padded with NULs, which the console does not trim) names no file either, where
+        // the system would cut the name short at it and find one.
+        if (!named.empty() && named != "." && named != ".." &&
+            named.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos) {
             const std::string file = selfboot::FindIgnoringCase(folder, named);
             if (!file.empty() && std::filesystem::is_regular_file(file, ec)) {
                 options.mainBinary = file;

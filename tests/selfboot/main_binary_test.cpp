@@ -55,6 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"IpBinNamesTheBinary", {"MAIN.BIN", "A.DAT", "B.DAT"}, "MAIN.BIN        ", {}, "MAIN.BIN",
                  DialogResult::OK, {}},
         FindCase{"BlankFieldNamesNothing", {"GAME.BIN"}, "                ", {}, "GAME.BIN", DialogResult::OK, {}},
+        // NUL padding is part of the name, and no file name holds a NUL: the user picks
+        // the binary, so that MakeIP then offers to repair the field.
+        FindCase{"NulPaddedFieldNamesNoFile", {"MAIN.BIN", "A.DAT", "B.DAT"}, std::string("MAIN.BIN\0\0\0\0\0\0\0\0", 16),
+                 {"MAIN.BIN"}, "MAIN.BIN", DialogResult::OK, {kPleaseSelect}},
         FindCase{"IpBinNamingAMissingFile", {"A.DAT", "B.DAT"}, "MAIN.BIN        ", {"A.DAT"}, "A.DAT",
                  DialogResult::OK, {kPleaseSelect}},
         FindCase{"IpBinAndOneOther", {"GAME.BIN"}, "NOPE.BIN        ", {}, "GAME.BIN", DialogResult::OK, {}},
