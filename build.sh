@@ -5,6 +5,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${WK_BUILD_DIR:-$here/build}
 what=${1:-}
+jobs=${WK_JOBS:-$(nproc)}
 case "$what" in run|test) ;; *) echo "usage: ./build.sh run|test" >&2; exit 2 ;; esac
 
 missing=()
@@ -22,10 +23,10 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "$jobs"
 
 if [ "$what" = run ]; then
   exec "$build/wyvernkiln/wyvernkiln" "${@:2}"
 fi
 cd "$build"
-exec ctest --output-on-failure --parallel "$(nproc)" --timeout 900
+exec ctest --output-on-failure --parallel "$jobs" --timeout 900
