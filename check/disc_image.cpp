@@ -146,6 +146,23 @@ void OpenCue(DiscImage& disc, const std::string& path) {
     }
 }
 
+// The CUE sheet of a .bin: the one of the same name, else one beside it that names it.
+std::string SheetOf(const std::string& bin) {
+    const fs::path p(bin);
+    const std::string folder = p.parent_path().empty() ? "." : p.parent_path().string();
+    if (std::string same = selfboot::FindIgnoringCase(folder, p.stem().string() + ".cue"); !same.empty()) return same;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (LowerExtension(it->path().string()) != ".cue") continue;
+        try {
+            for (const formats::cue::CueFile& file : formats::cue::ParseCue(ReadText(it->path().string())).files)
+                if (selfboot::EqualIgnoringCase(file.name, p.filename().string())) return it->path().string();
+        } catch (const std::exception&) {
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 std::unique_ptr<formats::ByteSource> OpenFileSource(const std::string& path) {
@@ -186,9 +203,7 @@ DiscImage OpenDiscImage(const std::string& path) {
         disc.kind = ImageKind::CueSheet;
         std::string cue = path;
         if (ext == ".bin") {
-            const fs::path p(path);
-            cue = selfboot::FindIgnoringCase(p.parent_path().empty() ? "." : p.parent_path().string(),
-                                             p.stem().string() + ".cue");
+            cue = SheetOf(path);
             if (cue.empty()) throw ImageError("a .bin file is burned through its .cue sheet, and there is none beside it");
         }
         OpenCue(disc, cue);
