@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,8 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+
+#include "formats/volume_descriptors.h"
 
 #include "command_line.h"
 #include "descriptor.h"
@@ -35,7 +38,7 @@ namespace {
 
 constexpr const char* kUsage = "usage: cdi4dc ISO OUTPUT [-d]\n";
 constexpr std::size_t kSectorsPerChunk = 128;  // in and out fit a core's cache
-constexpr std::uint32_t kHeaderSectors = 18;   // IP.BIN and the two volume descriptors
+constexpr std::uint32_t kHeaderSectors = 18;   // IP.BIN, a volume descriptor and the terminator
 constexpr std::size_t kRawSector = 2352;
 
 struct Input {
@@ -160,10 +163,19 @@ void WriteIsoUnits(OutputFile& out, const Input& iso) {
     if (failure) throw *failure;
 }
 
-// IP.BIN, the volume descriptors, then zeros: the same 300 sectors as data02.iso.
+// IP.BIN, the volume descriptor set up to and including its terminator, then zeros:
+// the same 300 sectors as data02.iso.
 void WriteHeaderImage(OutputFile& out, const Input& iso, std::int32_t sectors) {
     std::vector<std::uint8_t> user(std::size_t(sectors) * kUserSize, 0);
-    iso.Read(0, kHeaderSectors, user.data());
+    const std::uint32_t present = std::min(iso.sectors, std::uint32_t(sectors));
+    iso.Read(0, present, user.data());
+    const std::size_t setStart = formats::kDescriptorSetFirstSector * kUserSize;
+    const formats::DescriptorSet set =
+        formats::FindDescriptorSet(std::span(user).subspan(setStart, present * kUserSize - setStart));
+    if (set.end != formats::DescriptorSetEnd::Terminated)
+        throw Failure{Quoted(iso.path) + " has no volume descriptor set terminator within its first " +
+                      std::to_string(sectors) + " sectors"};
+    std::fill(user.begin() + std::ptrdiff_t(setStart + set.sectors * kUserSize), user.end(), 0);
     std::vector<std::uint8_t> units(std::size_t(sectors) * kUnitSize);
     EncodeForm1Units(user.data(), std::size_t(sectors), units.data());
     out.Write(units.data(), units.size());
