@@ -23,8 +23,7 @@
 // Started under any other name it is the tests' tool for the disc:
 //   virtual_recorder cdi OUTPUT   writes the disc out as a DiscJuggler image, every track
 //                                 at the sector where it was written.
-#include "descriptor.h"
-#include "form1.h"
+#include "cdi_writer.h"
 #include "output_file.h"
 
 #include <algorithm>
@@ -563,47 +562,46 @@ int RunAsWodim(const std::vector<std::string>& args) {
     return Write(disc, o);
 }
 
-// The disc as a DiscJuggler image: each track's pregap, its sectors and its run-out
-// blocks, with the start fields where the tracks lie on the disc.
+class FileSink : public cdi4dc::ImageSink {
+public:
+    explicit FileSink(cditools::OutputFile& out) : out_(out) {}
+    void WriteAt(std::uint64_t offset, const void* data, std::size_t size) override { out_.WriteAt(offset, data, size); }
+
+private:
+    cditools::OutputFile& out_;
+};
+
+// The disc as a DiscJuggler image, through the CDI builder's writer: each track's pregap,
+// its sectors and 2 run-out sectors (the image form is track-at-once, so a disc-at-once
+// track gains 2 blank ones), and start fields where the tracks lie on the disc.
 int ExportCdi(const fs::path& output) {
     const Disc disc = LoadDisc(DriveFolder());
     if (disc.Blank()) throw Refusal{"virtual recorder: the disc is blank"};
-    cdi4dc::Disc image;
-    image.name = output.filename().string();
-    cditools::OutputFile out(output);
-    std::vector<std::uint8_t> unit(cdi4dc::kUnitSize);
-    const auto blank = [&](Mode mode, std::int64_t count) {
-        const std::size_t size = mode == Mode::Audio ? 2352 : mode == Mode::Mode1 ? 2048 : cdi4dc::kUnitSize;
-        std::vector<std::uint8_t> sector(size, 0);
-        if (mode == Mode::Xa) cdi4dc::EncodeForm1Unit(nullptr, sector.data());
-        for (std::int64_t i = 0; i < count; ++i) out.Write(sector.data(), sector.size());
-    };
+    std::vector<std::vector<std::uint8_t>> payloads;
+    std::vector<cdi4dc::SessionSource> sessions;
     for (const Track& t : disc.tracks) {
-        if (int(image.sessions.size()) < t.session) image.sessions.emplace_back();
-        cdi4dc::Track entry;
-        entry.mode = t.mode == Mode::Audio ? cdi4dc::kAudio : t.mode == Mode::Mode1 ? cdi4dc::kMode1 : cdi4dc::kMode2;
-        entry.readMode = t.mode == Mode::Audio ? cdi4dc::kSector2352
-                         : t.mode == Mode::Mode1 ? cdi4dc::kSector2048
-                                                 : cdi4dc::kSector2336;
-        entry.pregap = std::int32_t(t.pregap);
-        entry.length = std::int32_t(t.sectors + t.runOut);
-        entry.start = std::uint32_t(t.start - t.pregap + kPregap);
-        image.sessions.back().tracks.push_back(entry);
-
-        blank(t.mode, t.pregap);
-        const std::vector<std::uint8_t> payload = ReadAll(disc.TrackFile(t.number));
-        if (t.mode == Mode::Xa) {
-            for (std::size_t at = 0; at + kDataBytes <= payload.size(); at += kDataBytes) {
-                cdi4dc::EncodeForm1Unit(payload.data() + at, unit.data());
-                out.Write(unit.data(), unit.size());
-            }
-        } else {
-            out.Write(payload.data(), payload.size());
-        }
-        blank(t.mode, t.runOut);
+        if (int(sessions.size()) < t.session) sessions.emplace_back();
+        payloads.push_back(ReadAll(disc.TrackFile(t.number)));
+        const std::uint8_t* bytes = payloads.back().data();
+        const std::size_t unit = t.mode == Mode::Audio ? kAudioBytes : kDataBytes;
+        const auto read = [bytes, unit](std::uint64_t first, std::size_t count, std::uint8_t* into, std::size_t stride) {
+            for (std::size_t i = 0; i < count; ++i) std::memcpy(into + i * stride, bytes + (first + i) * unit, unit);
+        };
+        const auto mode = t.mode == Mode::Audio   ? cdi4dc::TrackMode::Audio
+                          : t.mode == Mode::Mode1 ? cdi4dc::TrackMode::Mode1
+                                                  : cdi4dc::TrackMode::Mode2;
+        sessions.back().push_back({mode, std::uint32_t(t.sectors), std::int32_t(t.pregap), read});
     }
-    const std::vector<std::uint8_t> descriptor = cdi4dc::BuildDescriptor(image);
-    out.Write(descriptor.data(), descriptor.size());
+    cdi4dc::Disc image = cdi4dc::LayOut(sessions, output.filename().string(), "");
+    std::size_t k = 0;
+    for (cdi4dc::Session& session : image.sessions)
+        for (cdi4dc::Track& entry : session.tracks) {
+            const Track& t = disc.tracks[k++];
+            entry.start = std::uint32_t(t.start - t.pregap + kPregap);
+        }
+    cditools::OutputFile out(output);
+    FileSink sink(out);
+    cdi4dc::WriteImage(sink, image, sessions);
     out.Commit();
     return 0;
 }

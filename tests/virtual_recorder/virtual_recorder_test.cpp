@@ -230,9 +230,10 @@ TEST(VirtualRecorder, CueSheetDiscAtOnce) {
     const cditest::CdiWalk walk = cditest::WalkCdi(readFile(drive.exportCdi()));
     ASSERT_EQ(walk.sessions.size(), 1u);
     ASSERT_EQ(walk.sessions[0].tracks.size(), 2u);
-    EXPECT_EQ(walk.sessions[0].tracks[0].length, 375);
+    // The image stores 2 blank run-out sectors after every track.
+    EXPECT_EQ(walk.sessions[0].tracks[0].length, 375 + 2);
     EXPECT_EQ(walk.sessions[0].tracks[1].pregap, 150);
-    EXPECT_EQ(walk.sessions[0].tracks[1].length, 475);
+    EXPECT_EQ(walk.sessions[0].tracks[1].length, 475 + 2);
     EXPECT_EQ(walk.sessions[0].tracks[1].start, 525u);
     const auto device = readFile(drive.device());
     ASSERT_GE(device.size(), 17u * 2048);
