@@ -23,7 +23,7 @@ namespace iso = formats::iso9660;
 using formats::TrackExtent;
 using formats::TrackKind;
 
-constexpr std::int64_t kAudioTrackSectors = 300 + cd::kRunOut;  // the stock track with its run-out
+constexpr std::int64_t kAudioTrackSectors = formats::kShortestTrackSectors + cd::kRunOut;  // the stock track with its run-out
 // What an Audio/Data disc holds after the 11,702 sectors it spends before its data.
 constexpr std::int64_t kAudioDataRoom = cd::kEightyMinuteSectors - cd::kAudioDataStart;
 // The boot ROM loads the boot file at 0x8C010000; RAM ends at 0x8D000000.

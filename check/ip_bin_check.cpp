@@ -1,6 +1,9 @@
 #include "check/ip_bin_check.h"
 
 #include "selfboot/ip_bin.h"
+#include "selfboot/mr_codec.h"
+
+#include <algorithm>
 
 #include <string_view>
 
@@ -30,6 +33,26 @@ int HexValue(char c) {
 
 void Add(Report& r, Severity s, Topic t, std::string text, std::string reason = {}) {
     r.findings.push_back({s, t, std::move(text), std::move(reason)});
+}
+
+void CheckLogo(std::span<const std::uint8_t> ip, Report& report, bool folder) {
+    if (ip.size() < ipbin::kMrLogoOffset + ipbin::kMrLogoSize) return;
+    const auto area = ip.subspan(ipbin::kMrLogoOffset, ipbin::kMrLogoSize);
+    if (std::all_of(area.begin(), area.end(), [](std::uint8_t b) { return b == 0; })) {
+        Add(report, Severity::Info, Topic::MrLogo, "IP.BIN carries no logo; the licence screen shows none.");
+        return;
+    }
+    try {
+        const mr::Image logo = mr::DecodeLogoArea(area);
+        Add(report, Severity::Info, Topic::MrLogo,
+            "IP.BIN carries a logo of " + std::to_string(logo.width) + " x " + std::to_string(logo.height) + " pixels in " +
+                std::to_string(logo.palette.size()) + " colours.");
+    } catch (const mr::FormatError& error) {
+        Add(report, Severity::Warning, Topic::MrLogo,
+            std::string("IP.BIN's logo area holds no valid MR image, so the licence screen may show garbage: ") +
+                (folder ? "insert the logo again with \"Insert MR logo\". " : "build the image again with a valid logo. ") +
+                error.what());
+    }
 }
 
 }  // namespace
@@ -71,6 +94,7 @@ std::string CheckIpBin(std::span<const std::uint8_t> ip, Report& report, bool fo
     Add(report, Severity::Info, Topic::Vga,
         vga >= 0 && (vga & 1) ? "The disc supports the VGA box."
                               : "The disc does not claim the VGA box: with a VGA cable the console may refuse to start it.");
+    CheckLogo(ip, report, folder);
     return bootName;
 }
 

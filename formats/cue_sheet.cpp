@@ -65,7 +65,7 @@ std::int64_t ParseMsf(std::string_view text) {
     const int minutes = Number(text.substr(0, text.size() - 6), 0, 999);
     const int seconds = Number(text.substr(text.size() - 5, 2), 0, 59);
     const int frames = Number(text.substr(text.size() - 2, 2), 0, 74);
-    return (std::int64_t{minutes} * 60 + seconds) * cd::kSectorsPerSecond + frames;
+    return (std::int64_t{minutes} * 60 + seconds) * kFramesPerSecond + frames;
 }
 
 CueSheet ParseCue(std::string_view text) {

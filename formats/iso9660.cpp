@@ -49,7 +49,7 @@ DirectoryRecord ParseDirectoryRecord(std::span<const std::uint8_t> bytes) {
 
 std::optional<PrimaryVolume> ParsePrimaryVolume(std::span<const std::uint8_t> sector) {
     if (sector.size() < kSectorSize) return std::nullopt;
-    if (sector[0] != kPrimaryVolumeDescriptor || std::memcmp(&sector[1], "CD001", 5) != 0 || sector[6] != 1)
+    if (sector[0] != kPrimaryVolumeDescriptor || std::memcmp(&sector[1], kStandardIdentifier, 5) != 0 || sector[6] != 1)
         return std::nullopt;
     PrimaryVolume volume;
     volume.volumeId = TrimRight(std::string(reinterpret_cast<const char*>(&sector[kVolumeIdOffset]), kVolumeIdLength));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "formats/format_error.h"
+#include "formats/volume_descriptors.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,9 +18,9 @@
 
 namespace formats::iso9660 {
 
-inline constexpr std::uint32_t kSectorSize = 2048;
+inline constexpr std::uint32_t kSectorSize = std::uint32_t(kUserDataSize);
 // The volume descriptors start after the 16-sector system area (IP.BIN on a Dreamcast disc).
-inline constexpr std::uint32_t kSystemAreaSectors = 16;
+inline constexpr std::uint32_t kSystemAreaSectors = kDescriptorSetFirstSector;
 inline constexpr std::uint8_t kPrimaryVolumeDescriptor = 1;
 inline constexpr std::uint8_t kDirectoryFlag = 0x02;
 

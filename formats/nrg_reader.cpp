@@ -1,6 +1,7 @@
 #include "formats/nrg_reader.h"
 
 #include "formats/byte_order.h"
+#include "formats/cd_sector.h"
 
 #include <cstring>
 #include <optional>
@@ -15,7 +16,7 @@ constexpr std::size_t kDaoiHead = 22;
 constexpr std::size_t kDaoiEntry = 30;
 constexpr std::size_t kEtnfEntry = 20;
 constexpr std::uint8_t kLeadOut = 0xAA;
-constexpr std::int64_t kMsfOffset = 150;  // MSF 00:02:00 is LBA 0
+constexpr std::int64_t kMsfOffset = kPregapSectors;  // MSF 00:02:00 is LBA 0
 // A chunk area larger than this is not a track list.
 constexpr std::uint64_t kMaxChunkArea = 16 * 1024 * 1024;
 

@@ -43,6 +43,33 @@ TEST(FolderCheck, AGoodFolderShouldBoot) {
     EXPECT_EQ(regions->text, "IP.BIN enables the regions Japan, USA, Europe.");
     EXPECT_EQ(Find(r, Topic::Vga)->text, "The disc supports the VGA box.");
     EXPECT_FALSE(r.Has(Topic::NamesChanged)) << Texts(r);
+    EXPECT_EQ(Find(r, Topic::MrLogo)->text, "IP.BIN carries no logo; the licence screen shows none.");
+}
+
+// An MR file of one colour, laid out as the MR notes give it: a 30-byte header, the
+// palette, then runs of 2 pixels (0x82, index).
+std::vector<std::uint8_t> MrFile(std::uint32_t width, std::uint32_t height) {
+    std::vector<std::uint8_t> runs;
+    for (std::uint32_t i = 0; i < width * height / 2; ++i) runs.insert(runs.end(), {0x82, 0x00});
+    std::vector<std::uint8_t> mr(34 + runs.size());
+    auto le = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) mr[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    mr[0] = 'M', mr[1] = 'R';
+    le(2, static_cast<std::uint32_t>(34 + runs.size()));
+    le(10, 34);
+    le(14, width);
+    le(18, height);
+    le(26, 1);
+    mr[30] = 0x10, mr[31] = 0x20, mr[32] = 0x30;  // B, G, R, A
+    std::copy(runs.begin(), runs.end(), mr.begin() + 34);
+    return mr;
+}
+
+std::vector<std::uint8_t> WithLogo(const std::vector<std::uint8_t>& mr) {
+    auto ip = IpBin("1ST_READ.BIN");
+    std::copy(mr.begin(), mr.end(), ip.begin() + 0x3820);
+    return ip;
 }
 
 struct FolderCase {
@@ -123,6 +150,10 @@ const FolderCase kFolderCases[] = {
     {"NoVga",
      [](const fs::path& f) { WriteFile(f / "IP.BIN", IpBin("1ST_READ.BIN", "JUE     ", "0000000 ")); }, Topic::Vga,
      Severity::Info, "does not claim"},
+    {"ValidLogo", [](const fs::path& f) { WriteFile(f / "IP.BIN", WithLogo(MrFile(2, 1))); }, Topic::MrLogo,
+     Severity::Info, "a logo of 2 x 1 pixels in 1 colours"},
+    {"LogoTooWide", [](const fs::path& f) { WriteFile(f / "IP.BIN", WithLogo(MrFile(400, 1))); }, Topic::MrLogo,
+     Severity::Warning, "no valid MR image"},
     {"NamesChangedAtLevel1",
      [](const fs::path& f) { WriteFile(f / "DATA" / "level-two.dat", {1}); }, Topic::NamesChanged, Severity::Warning,
      "\"DATA/level-two.dat\" becomes \"LEVEL_TW.DAT\""},
