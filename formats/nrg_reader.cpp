@@ -91,7 +91,7 @@ struct Reader {
         if (size < kDaoiHead) throw FormatError("DAOI chunk too short");
         const int first = p[20];
         const int last = p[21];
-        if (first < 1 || last < first || kDaoiHead + std::size_t(last - first + 1) * kDaoiEntry > size)
+        if (first < 1 || last < first || last > 99 || kDaoiHead + std::size_t(last - first + 1) * kDaoiEntry > size)
             throw FormatError("DAOI track range does not fit the chunk");
         std::int64_t nextLba = 0;
         for (int k = first; k <= last; ++k) {
