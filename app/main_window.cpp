@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/association_dialog.h"
 #include "app/browse.h"
 #include "app/picture_button.h"
 #include "app/startup.h"
@@ -366,7 +367,10 @@ void MainWindow::browseClicked() {
 }
 // The Process, Associate, Check for Update and About actions arrive later.
 void MainWindow::processClicked() {}
-void MainWindow::associateClicked() {}
+void MainWindow::associateClicked() {
+    AssociationDialog dialog(this);
+    dialog.run();
+}
 void MainWindow::checkForUpdateClicked() {}
 void MainWindow::aboutClicked() {}
 
