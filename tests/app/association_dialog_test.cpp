@@ -3,7 +3,7 @@
 #include "services/associations.h"
 #include "services/paths.h"
 #include "tests/dialogs/modal.h"
-#include "tests/services/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

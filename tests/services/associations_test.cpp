@@ -3,7 +3,7 @@
 #include "services/associations.h"
 #include "services/paths.h"
 #include "services/runner.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
