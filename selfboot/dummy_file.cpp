@@ -1,5 +1,6 @@
 #include "selfboot/dummy_file.h"
 
+#include "formats/cd_sector.h"
 #include "selfboot/file_io.h"
 #include "services/error.h"
 #include "services/paths.h"
@@ -12,7 +13,7 @@
 namespace wk {
 namespace {
 
-constexpr std::int32_t kRawSectorSize = 2352;
+constexpr std::int32_t kRawSectorSize = formats::kRawSectorSize;
 constexpr std::int32_t kAudioTrackSectors = 298701;
 constexpr std::int32_t kDataBudget = 670 * 1048576;
 

@@ -2,6 +2,7 @@
 
 #include "fileio/safe_file.h"
 #include "services/paths.h"
+#include "services/places.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -171,16 +172,18 @@ void IniWrite(const std::string& file, const std::string& section, const std::st
     save(file, ini);
 }
 
-std::string SettingsFile() {
-    return AppFolder() + "tools/settings.ini";
-}
+std::string SettingsFile() { return CurrentPlaces().settingsFile; }
 
 std::string ReadSetting(const std::string& section, const std::string& key) {
     return IniRead(SettingsFile(), section, key);
 }
 
 void WriteSetting(const std::string& section, const std::string& key, const std::string& value) {
-    IniWrite(SettingsFile(), section, key, value);
+    const std::string file = SettingsFile();
+    if (file.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+    IniWrite(file, section, key, value);
 }
 
 }  // namespace wk
