@@ -24,8 +24,10 @@ void MakeDummyFile(int dummyKind, std::int32_t startSector, const SessionOptions
 // for an unknown kind. Throws RuntimeError (overflow) when it does not fit 32 bits.
 std::optional<std::int32_t> DummySize(int dummyKind, std::int32_t startSector, const std::string& selfbootFolder);
 
-// AppFolder + "data02.iso": the whole IP.BIN, the 4,096 bytes at 32,768 of the ISO (its
-// volume descriptors), then 282 zero sectors. Errors end in the error report.
+// AppFolder + "data02.iso", 300 sectors of 2,048 bytes: the IP.BIN (which must be 32,768
+// bytes), the ISO's volume descriptor set from sector 16 up to and including its
+// terminator, then zeros. An IP.BIN of another size, or an ISO whose set has no
+// terminator within that room, ends in the error report and writes nothing.
 void CreateISOHeader(const std::string& isoPath, const std::string& ipBinPath, UserInteraction& ui);
 
 }  // namespace wk

@@ -4,12 +4,12 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 
 namespace trackweld {
 namespace {
 
-constexpr std::array<std::uint8_t, 10> kTrackStartMark = {0x00, 0x00, 0x01, 0x00, 0x00,
-                                                           0x00, 0xFF, 0xFF, 0xFF, 0xFF};
+namespace cdi = formats::cdi;
 
 [[noreturn]] void Malformed(const char* text) { throw Fatal(kMessage, text); }
 
@@ -34,10 +34,10 @@ std::uint32_t ReadLittleEndian(const CdiImage& image, std::int64_t& position, in
 std::uint32_t Read32(const CdiImage& image, std::int64_t& position) { return ReadLittleEndian(image, position, 4); }
 
 void ExpectTrackStartMark(const CdiImage& image, std::int64_t& position) {
-    std::array<std::uint8_t, 10> mark{};
+    std::array<std::uint8_t, cdi::kStartMark.size()> mark{};
     ReadExact(image, position, mark.data(), mark.size());
     position += static_cast<std::int64_t>(mark.size());
-    if (mark != kTrackStartMark) Malformed("Unsupported format: Could not find the track start mark");
+    if (mark != cdi::kStartMark) Malformed("Unsupported format: Could not find the track start mark");
 }
 
 // Offsets of a hostile descriptor can leave the 64-bit range; such an image is malformed.
@@ -57,8 +57,8 @@ std::int64_t Add(std::int64_t a, std::int64_t b) {
 
 const char* CdiVersionName(std::uint32_t version) {
     switch (version) {
-        case kCdiVersion2: return "2.0";
-        case kCdiVersion3: return "3.0";
+        case cdi::kVersion2: return "2.0";
+        case cdi::kVersion3: return "3.0";
         default: return "3.5";
     }
 }
@@ -73,14 +73,14 @@ CdiImage OpenCdiImage(const BlobReader& blob, const std::string& imageName) {
     image.version = Read32(image, position);
     image.descriptorWord = Read32(image, position);
     if (image.descriptorWord == 0) Malformed("Bad image format");
-    if (image.version != kCdiVersion2 && image.version != kCdiVersion3 && image.version != kCdiVersion35)
+    if (image.version != cdi::kVersion2 && image.version != cdi::kVersion3 && image.version != cdi::kVersion35)
         Malformed("Unsupported image version");
     return image;
 }
 
 void ReadSessionCount(CdiImage& image) {
     // Version 3.5 counts the descriptor back from the end; the older ones give its offset.
-    std::int64_t position = image.version == kCdiVersion35
+    std::int64_t position = image.version == cdi::kVersion35
                                 ? image.fileLength - static_cast<std::int64_t>(image.descriptorWord)
                                 : static_cast<std::int64_t>(image.descriptorWord);
     if (position < 0 || position >= image.fileLength) Malformed("Bad image format");
@@ -100,8 +100,8 @@ std::uint32_t PeekFirstTrackMode(const CdiImage& image) {
     if (Read32(image, position) != 0) position += 8;
     position += 24;
     position += ReadLittleEndian(image, position, 1);
-    position += 19;
-    if (Read32(image, position) == 0x80000000) position += 8;
+    position += cdi::kAfterName.size();
+    if (Read32(image, position) == cdi::kNewEntryFormat) position += cdi::kNewEntryFormatExtra;
     position += 16;
     return Read32(image, position);
 }
@@ -123,8 +123,8 @@ void ReadTrackEntry(CdiImage& image, CdiTrack& track) {
     at += 4;
     track.nameLength = static_cast<std::uint8_t>(ReadLittleEndian(image, at, 1));
     at += track.nameLength;
-    at += 19;
-    if (Read32(image, at) == 0x80000000) at += 8;
+    at += cdi::kAfterName.size();
+    if (Read32(image, at) == cdi::kNewEntryFormat) at += cdi::kNewEntryFormatExtra;
     at += 2;
     track.pregap = static_cast<std::int32_t>(Read32(image, at));
     track.length = static_cast<std::int32_t>(Read32(image, at));
@@ -135,21 +135,18 @@ void ReadTrackEntry(CdiImage& image, CdiTrack& track) {
     track.totalLength = static_cast<std::int32_t>(Read32(image, at));
     at += 16;
     track.sectorSizeCode = Read32(image, at);
-    switch (track.sectorSizeCode) {
-        case 0: track.sectorSize = 2048; break;
-        case 1: track.sectorSize = 2336; break;
-        case 2: track.sectorSize = 2352; break;
-        default: Malformed("Unsupported sector size");
-    }
-    if (track.mode > 2) Malformed("Unsupported format: Track mode not supported");
+    const std::optional<std::uint32_t> size = cdi::PortableSectorSize(track.sectorSizeCode);
+    if (!size) Malformed("Unsupported sector size");
+    track.sectorSize = *size;
+    if (track.mode > static_cast<std::uint32_t>(cdi::TrackMode::Mode2)) Malformed("Unsupported format: Track mode not supported");
     at += 29;
-    if (image.version != kCdiVersion2) {
+    if (image.version != cdi::kVersion2) {
         at += 5;
-        if (Read32(image, at) == 0xFFFFFFFF) at += 78;
+        if (Read32(image, at) == cdi::kExtensionFollows) at += cdi::kExtensionSize;
     }
 }
 
-void SkipSessionEnd(CdiImage& image) { image.cursor += image.version == kCdiVersion2 ? 12 : 13; }
+void SkipSessionEnd(CdiImage& image) { image.cursor += static_cast<std::int64_t>(cdi::SessionEndSize(image.version)); }
 
 std::int64_t TrackProperOffset(const CdiTrack& track) {
     return Add(track.dataOffset, SectorBytes(track.pregap, track.sectorSize));

@@ -27,6 +27,7 @@
 // the trailer or the descriptor.
 #pragma once
 
+#include "formats/cdi.h"
 #include "trackweld/blob.h"
 
 #include <cstdint>
@@ -34,10 +35,6 @@
 #include <vector>
 
 namespace trackweld {
-
-inline constexpr std::uint32_t kCdiVersion2 = 0x80000004;
-inline constexpr std::uint32_t kCdiVersion3 = 0x80000005;
-inline constexpr std::uint32_t kCdiVersion35 = 0x80000006;
 
 struct CdiImage {
     const BlobReader* blob = nullptr;  // not owned; must outlive the walk

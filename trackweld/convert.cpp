@@ -123,7 +123,7 @@ void CopyStrippedSectors(const CdiImage& image, ByteSink& output, const std::str
                          const PayloadPlan& plan, CopyBlocks& blocks, ProgressPoints& progress) {
     ReadAheadBuffer source(*image.blob, blocks.read.get(), plan.firstByte, image.fileLength);
     WriteBehindBuffer target(output, blocks.write.get());
-    std::uint8_t header[16];
+    std::uint8_t header[formats::kSyncSize + formats::kHeaderSize];
     const std::size_t kept = plan.sectorSize - sizeof header;
     for (std::uint64_t i = 0; i < plan.sectorCount; ++i) {
         progress.Before(i, source.FilePosition());

@@ -4,6 +4,7 @@
 // progress line) is reported through ConversionEvents.
 #pragma once
 
+#include "formats/cd_sector.h"
 #include "trackweld/blob.h"
 #include "trackweld/cdi_reader.h"
 #include "trackweld/nrg_writer.h"
@@ -15,7 +16,7 @@
 namespace trackweld {
 
 inline constexpr std::size_t kBlockSize = 1048576;
-inline constexpr std::size_t kLargestSector = 2352;
+inline constexpr std::size_t kLargestSector = formats::kRawSectorSize;
 
 class ConversionEvents {
 public:

@@ -1,5 +1,6 @@
 #include "trackweld/nrg_writer.h"
 
+#include "formats/cdi.h"
 #include "trackweld/fatal.h"
 
 #include <cstring>
@@ -37,13 +38,9 @@ void PutBytes(const char* bytes, std::size_t count, ChunkArea& area) {
     area.bytes.insert(area.bytes.end(), bytes, bytes + count);
 }
 
-std::uint8_t ToBcd(std::uint32_t value) { return static_cast<std::uint8_t>(value % 10 + 16 * (value / 10)); }
-
 std::uint32_t LbaToMsf(std::uint32_t address) {
-    const std::uint32_t minutes = address / 4500;
-    const std::uint32_t seconds = address % 4500 / 75;
-    const std::uint32_t frames = address % 75;
-    return ToBcd(frames) + 256u * ToBcd(seconds) + 65536u * ToBcd(minutes);
+    const formats::Msf msf = formats::ToMsf(address);
+    return formats::ToBcd(msf.frames) + 256u * formats::ToBcd(msf.seconds) + 65536u * formats::ToBcd(msf.minutes);
 }
 
 void BeginCues(ChunkArea& area, std::uint16_t n, std::uint32_t firstMode) {
@@ -56,7 +53,7 @@ void BeginCues(ChunkArea& area, std::uint16_t n, std::uint32_t firstMode) {
 
 void AddCuesTrack(ChunkArea& area, const CdiTrack& track) {
     const std::uint8_t control = ControlByte(track.mode);
-    const std::uint8_t number = ToBcd(track.trackNumber);
+    const std::uint8_t number = formats::ToBcd(track.trackNumber);
     const std::uint32_t index1 =
         track.length < 0 ? track.startLba : track.startLba + static_cast<std::uint32_t>(track.pregap);
     PutCuesEntry(area, control, number, 0, track.startLba);
@@ -138,8 +135,9 @@ PayloadPlan AddNrgTrack(NrgWriter& writer, const CdiImage& image, const CdiTrack
     plan.payloadOffset = outputLength;
     plan.sectorSize = track.sectorSize;
     plan.dropRunOut = writer.layout == kNrgDao && image.sessionNumber >= 2 && track.mode != 0;
-    plan.stripHeader = tao && track.sectorSize == 2352 && track.mode == 2;
-    plan.bytesPerSector = plan.stripHeader ? 2336 : track.sectorSize;
+    plan.stripHeader = tao && track.sectorSize == formats::kRawSectorSize &&
+                       track.mode == static_cast<std::uint32_t>(formats::cdi::TrackMode::Mode2);
+    plan.bytesPerSector = plan.stripHeader ? std::uint32_t(formats::kMode2UnitSize) : track.sectorSize;
     std::int64_t sectors = 0;
     if (tao) {
         plan.firstByte = TrackProperOffset(track);

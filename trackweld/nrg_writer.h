@@ -28,7 +28,6 @@ struct ChunkArea {
 
 void PutBigEndian(std::uint32_t value, int width, ChunkArea& area);
 void PutBytes(const char* bytes, std::size_t count, ChunkArea& area);
-std::uint8_t ToBcd(std::uint32_t value);
 // minutes, seconds, frames of an address counted from 00:00:00, each in BCD.
 std::uint32_t LbaToMsf(std::uint32_t address);
 

@@ -1,6 +1,6 @@
 #include "services/paths.h"
 #include "services/runner.h"
-#include "tests/services/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

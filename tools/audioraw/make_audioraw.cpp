@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "formats/cd_sector.h"
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fputs("usage: make_audioraw OUTPUT\n", stderr);
         return 2;
     }
-    const std::vector<unsigned char> silence(300 * 2352, 0);
+    const std::vector<unsigned char> silence(std::size_t(formats::kShortestTrackSectors) * formats::kRawSectorSize, 0);
     std::FILE* file = std::fopen(argv[1], "wb");
     if (file == nullptr || std::fwrite(silence.data(), 1, silence.size(), file) != silence.size() ||
         std::fclose(file) != 0) {

@@ -18,9 +18,11 @@ namespace {
 // The error correction works on the raw sector from its header on: 4 header bytes, which
 // count as zero in Mode 2, then the unit. Offsets below are into that 2340-byte block,
 // which is the unit itself but for its first row.
-constexpr std::size_t kEdcAt = 4 + 8 + kUserSize;  // 2060
-constexpr std::size_t kPAt = kEdcAt + 4;           // 2064: 2 rows of 86 P parity bytes
-constexpr std::size_t kQAt = kPAt + 2 * 86;        // 2236: 2 rows of 52 Q parity bytes
+constexpr const formats::SectorLayoutInfo& kForm1 = formats::Layout(formats::SectorLayout::Mode2Form1);
+constexpr std::size_t kEdcAt = kForm1.edcOffset - formats::kSyncSize;  // 2060
+constexpr std::size_t kPAt = kForm1.eccOffset - formats::kSyncSize;    // 2064: 2 rows of 86 P parity bytes
+constexpr std::size_t kQAt = kPAt + formats::kEccPSize;                // 2236: 2 rows of 52 Q parity bytes
+static_assert(kEdcAt == formats::kHeaderSize + formats::kSubheaderSize + kUserSize);
 
 // EDC: the CRC of the subheader and user data with the generator
 // (x^16 + x^15 + x^2 + 1)(x^16 + x^2 + x + 1), least significant bit first.

@@ -6,13 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "formats/cd_sector.h"
+
 namespace cdi4dc {
 
-inline constexpr std::size_t kUserSize = 2048;
-inline constexpr std::size_t kUnitSize = 2336;
+inline constexpr std::size_t kUserSize = formats::kUserDataSize;
+inline constexpr std::size_t kUnitSize = formats::kMode2UnitSize;
 
 // File 0, channel 0, submode "data", coding 0, written twice.
-inline constexpr std::uint8_t kDataSubheader[8] = {0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x08, 0x00};
+inline constexpr std::uint8_t kDataSubheader[formats::kSubheaderSize] = {0x00, 0x00, formats::kSubmodeData, 0x00,
+                                                                         0x00, 0x00, formats::kSubmodeData, 0x00};
 
 // Fills `unit` (kUnitSize bytes) from `user` (kUserSize bytes) with the data subheader,
 // computing EDC and ECC; a null `user` stands for zero user data.

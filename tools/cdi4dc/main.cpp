@@ -1,17 +1,13 @@
 // cdi4dc: wraps an ISO 9660 image into a self-booting Dreamcast DiscJuggler image.
 // Without -d: session 1 is 4 seconds of silence, session 2 the ISO (built for sector
 // 11702) as an XA Mode 2 Form 1 track. With -d: session 1 is the ISO from sector 0,
-// session 2 the ISO's boot area and volume descriptors followed by zeros.
+// session 2 the ISO's boot area and volume descriptor set followed by zeros.
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -19,8 +15,10 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "formats/volume_descriptors.h"
+
+#include "cdi_writer.h"
 #include "command_line.h"
-#include "descriptor.h"
 #include "form1.h"
 #include "output_file.h"
 
@@ -34,24 +32,26 @@ using cditools::Quoted;
 namespace {
 
 constexpr const char* kUsage = "usage: cdi4dc ISO OUTPUT [-d]\n";
-constexpr std::size_t kSectorsPerChunk = 128;  // in and out fit a core's cache
-constexpr std::uint32_t kHeaderSectors = 18;   // IP.BIN and the two volume descriptors
-constexpr std::size_t kRawSector = 2352;
+constexpr std::uint32_t kHeaderSectors = 18;  // IP.BIN, a volume descriptor and the terminator
+// The header image of a Data/Data disc and the silence of an Audio/Data one: each the
+// shortest track there is.
+constexpr std::uint32_t kHeaderImageSectors = formats::kShortestTrackSectors;
+constexpr std::uint32_t kSilenceSectors = formats::kShortestTrackSectors;
 
 struct Input {
     int fd = -1;
     fs::path path;
     std::uint32_t sectors = 0;
 
-    // Reads the sectors straight into the user data places of `count` units.
-    void ReadIntoUnits(std::uint64_t sector, std::size_t count, std::uint8_t* units) const {
+    // Reads the sectors straight into their places `stride` bytes apart.
+    void ReadSpread(std::uint64_t sector, std::size_t count, std::uint8_t* into, std::size_t stride) const {
         std::vector<iovec> parts(count);
-        for (std::size_t i = 0; i < count; ++i) parts[i] = {units + i * kUnitSize + 8, kUserSize};
+        for (std::size_t i = 0; i < count; ++i) parts[i] = {into + i * stride, kUserSize};
         const ssize_t k = ::preadv(fd, parts.data(), int(count), off_t(sector * kUserSize));
         if (k < 0 && errno != EINTR) Fail("cannot read", path, errno);
         // A short read is finished sector by sector.
         for (std::size_t done = k < 0 ? 0 : std::size_t(k) / kUserSize; done < count; ++done)
-            Read(sector + done, 1, units + done * kUnitSize + 8);
+            Read(sector + done, 1, into + done * stride);
     }
 
     void Read(std::uint64_t sector, std::size_t count, std::uint8_t* into) const {
@@ -107,91 +107,55 @@ std::string DescriptorName(const fs::path& output) {
     return name;
 }
 
-void WriteSilence(OutputFile& out, std::int32_t sectors) {
-    const std::vector<std::uint8_t> zeros(kRawSector * std::size_t(sectors), 0);
-    out.Write(zeros.data(), zeros.size());
+// The sectors of the header image that come from the ISO: IP.BIN and the volume
+// descriptor set up to and including its terminator (with Joliet that is sector 18).
+std::uint32_t HeaderSectorsFromIso(const Input& iso) {
+    const std::uint32_t present = std::min(iso.sectors, kHeaderImageSectors);
+    const std::uint32_t first = formats::kDescriptorSetFirstSector;
+    std::vector<std::uint8_t> set(std::size_t(present - first) * kUserSize);
+    iso.Read(first, present - first, set.data());
+    const formats::DescriptorSet found = formats::FindDescriptorSet(set);
+    if (found.end != formats::DescriptorSetEnd::Terminated)
+        throw Failure{Quoted(iso.path) + " has no volume descriptor set terminator within its first " +
+                      std::to_string(kHeaderImageSectors) + " sectors"};
+    return first + std::uint32_t(found.sectors);
 }
 
-// Pregap and run-out sectors: Form 1 units with zero user data.
-void WriteBlankUnits(OutputFile& out, std::int32_t count) {
-    static const std::vector<std::uint8_t> blank = [] {
-        std::vector<std::uint8_t> unit(kUnitSize);
-        EncodeForm1Unit(nullptr, unit.data());
-        return unit;
-    }();
-    for (std::int32_t i = 0; i < count; ++i) out.Write(blank.data(), blank.size());
-}
-
-// The ISO's sectors as Form 1 units. Each thread takes the next chunk, reads, encodes
-// and writes it in its place, so that reading and writing overlap with the coding.
-void WriteIsoUnits(OutputFile& out, const Input& iso) {
-    const std::uint64_t base = out.Reserve(std::uint64_t(iso.sectors) * kUnitSize);
-    std::atomic<std::uint64_t> nextChunk{0};
-    std::atomic<bool> failed{false};
-    std::optional<Failure> failure;
-    std::mutex failureLock;
-    auto record = [&](const Failure& f) {
-        const std::lock_guard<std::mutex> lock(failureLock);
-        if (!failure) failure = f;
-        failed = true;
+// The sessions of the two Dreamcast layouts.
+// Audio/Data: 4 seconds of silence, then the ISO (built for sector 11702) as a data session.
+// Data/Data: the ISO from sector 0, then the 300-sector header image as a second session:
+// IP.BIN and the volume descriptor set, then zeros, the same sectors as data02.iso.
+std::vector<SessionSource> Sessions(const Input& iso, bool dataData) {
+    const SectorReader wholeIso = [&iso](std::uint64_t first, std::size_t count, std::uint8_t* into, std::size_t stride) {
+        iso.ReadSpread(first, count, into, stride);
     };
-    auto work = [&] {
-        std::vector<std::uint8_t> units(kSectorsPerChunk * kUnitSize);
-        while (!failed) {
-            const std::uint64_t first = nextChunk++ * kSectorsPerChunk;
-            if (first >= iso.sectors) return;
-            const std::size_t n = std::min<std::uint64_t>(kSectorsPerChunk, iso.sectors - first);
-            try {
-                iso.ReadIntoUnits(first, n, units.data());
-                for (std::size_t i = 0; i < n; ++i) CompleteForm1Unit(units.data() + i * kUnitSize);
-                out.WriteAt(base + first * kUnitSize, units.data(), n * kUnitSize);
-            } catch (const Failure& f) {
-                record(f);
-            } catch (const std::exception& e) {
-                record(Failure{e.what()});
-            }
+    const TrackSource isoTrack{TrackMode::Mode2, iso.sectors, kPregap, wholeIso};
+    if (!dataData) return {{{TrackMode::Audio, kSilenceSectors, kPregap, nullptr}}, {isoTrack}};
+    const std::uint32_t fromIso = HeaderSectorsFromIso(iso);
+    const SectorReader header = [&iso, fromIso](std::uint64_t first, std::size_t count, std::uint8_t* into,
+                                                std::size_t stride) {
+        for (std::size_t i = 0; i < count; ++i, ++first, into += stride) {
+            if (first < fromIso)
+                iso.Read(first, 1, into);
+            else
+                std::memset(into, 0, kUserSize);
         }
     };
-    {
-        std::vector<std::jthread> helpers;
-        for (unsigned i = 1; i < UsableThreads(); ++i) helpers.emplace_back(work);
-        work();
-    }
-    if (failure) throw *failure;
+    return {{isoTrack}, {{TrackMode::Mode2, kHeaderImageSectors, kPregap, header}}};
 }
 
-// IP.BIN, the volume descriptors, then zeros: the same 300 sectors as data02.iso.
-void WriteHeaderImage(OutputFile& out, const Input& iso, std::int32_t sectors) {
-    std::vector<std::uint8_t> user(std::size_t(sectors) * kUserSize, 0);
-    iso.Read(0, kHeaderSectors, user.data());
-    std::vector<std::uint8_t> units(std::size_t(sectors) * kUnitSize);
-    EncodeForm1Units(user.data(), std::size_t(sectors), units.data());
-    out.Write(units.data(), units.size());
-}
+class FileSink : public ImageSink {
+public:
+    explicit FileSink(OutputFile& out) : out_(out) {}
+    void WriteAt(std::uint64_t offset, const void* data, std::size_t size) override { out_.WriteAt(offset, data, size); }
 
-void WriteImage(OutputFile& out, const Input& iso, const Disc& disc, bool dataData) {
-    const Track& first = disc.sessions[0].tracks[0];
-    const Track& second = disc.sessions[1].tracks[0];
-    if (dataData) {
-        WriteBlankUnits(out, first.pregap);
-        WriteIsoUnits(out, iso);
-        WriteBlankUnits(out, kRunOut);
-        WriteBlankUnits(out, second.pregap);
-        WriteHeaderImage(out, iso, second.length - kRunOut);
-        WriteBlankUnits(out, kRunOut);
-    } else {
-        WriteSilence(out, first.Total());
-        WriteBlankUnits(out, second.pregap);
-        WriteIsoUnits(out, iso);
-        WriteBlankUnits(out, kRunOut);
-    }
-    const std::vector<std::uint8_t> descriptor = BuildDescriptor(disc);
-    out.Write(descriptor.data(), descriptor.size());
-}
+private:
+    OutputFile& out_;
+};
 
 void PrintTrack(int session, const Track& t) {
     std::printf("Session %d: %s track, %d sectors after a pregap of %d, start %u\n", session,
-                t.mode == kAudio ? "audio" : "Mode 2 data", t.length, t.pregap, t.start);
+                t.mode == TrackMode::Audio ? "audio" : "Mode 2 data", t.length, t.pregap, t.start);
 }
 
 }  // namespace
@@ -203,15 +167,16 @@ int main(int argc, char** argv) {
     const fs::path isoPath = line.operands[0], outPath = line.operands[1];
     try {
         const Input iso = OpenIso(isoPath, dataData);
-        const Disc disc{dataData ? DataDataSessions(iso.sectors) : AudioDataSessions(iso.sectors), DescriptorName(outPath),
-                  VolumeId(iso)};
+        const std::vector<SessionSource> sessions = Sessions(iso, dataData);
+        const Disc disc = LayOut(sessions, DescriptorName(outPath), VolumeId(iso));
         OutputFile out(outPath);
-        WriteImage(out, iso, disc, dataData);
+        FileSink sink(out);
+        const std::uint64_t length = WriteImage(sink, disc, sessions);
         out.Commit();
         std::printf("%s layout, ISO of %u sectors\n", dataData ? "Data/Data" : "Audio/Data", iso.sectors);
         PrintTrack(1, disc.sessions[0].tracks[0]);
         PrintTrack(2, disc.sessions[1].tracks[0]);
-        std::printf("Wrote %s (%llu bytes)\n", outPath.c_str(), static_cast<unsigned long long>(out.Length()));
+        std::printf("Wrote %s (%llu bytes)\n", outPath.c_str(), static_cast<unsigned long long>(length));
     } catch (const Failure& f) {
         std::fprintf(stderr, "cdi4dc: %s\n", f.message.c_str());
         return 1;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "formats/cdi.h"
 #include "output_file.h"
 #include "trackweld/blob.h"
 #include "trackweld/cdi_reader.h"
@@ -27,8 +28,10 @@ namespace {
 
 constexpr const char* kUsage = "usage: cdirip IMAGE FOLDER [-cdrecord]\n";
 constexpr std::int64_t kSectorsPerChunk = 1024;
-constexpr std::int32_t kRunOut = 2;
-constexpr std::uint32_t kUserSize = 2048;
+constexpr std::int32_t kRunOut = formats::kRunOutSectors;
+constexpr std::uint32_t kUserSize = formats::kUserDataSize;
+constexpr std::uint32_t kRawSize = formats::kRawSectorSize;
+constexpr std::uint32_t kUnitSize = formats::kMode2UnitSize;
 
 struct TrackFile {
     trackweld::CdiTrack track;
@@ -44,13 +47,14 @@ TrackFile Plan(const trackweld::CdiTrack& t, std::uint16_t session) {
     if (session > 99 || t.trackNumber > 99) throw Failure{"the image has more than 99 sessions or tracks"};
     if (t.length < 0) throw Failure{which + " has a negative length"};
     if (f.audio) {
-        if (t.sectorSize != 2352) throw Failure{which + ": audio with " + std::to_string(t.sectorSize) +
+        if (t.sectorSize != kRawSize) throw Failure{which + ": audio with " + std::to_string(t.sectorSize) +
                                                 "-byte sectors is not supported"};
-    } else if (t.sectorSize == 2336) {
+    } else if (t.sectorSize == kUnitSize) {
         if (t.mode != 2) throw Failure{which + ": Mode 1 with 2336-byte sectors is not supported"};
-        f.userOffset = 8;  // after the subheader
-    } else if (t.sectorSize == 2352) {
-        f.userOffset = t.mode == 1 ? 16 : 24;  // after sync and header, and the subheader in Mode 2
+        f.userOffset = formats::kSubheaderSize;
+    } else if (t.sectorSize == kRawSize) {
+        f.userOffset = std::uint32_t(
+            formats::Layout(t.mode == 1 ? formats::SectorLayout::Mode1 : formats::SectorLayout::Mode2Form1).userOffset);
     }
     char name[16];
     std::snprintf(name, sizeof name, "s%02ut%02u.%s", unsigned(session), unsigned(t.trackNumber), f.audio ? "wav" : "iso");
@@ -118,8 +122,8 @@ std::int64_t RipTrack(const trackweld::CdiImage& image, const TrackFile& f, cons
     const std::int64_t keep = SectorsToKeep(image, f);
     OutputFile out(folder / f.name);
     if (f.audio) {
-        if (keep * 2352 > 0xFFFFFFFFll - 36) throw Failure{f.name + " would be too large for a WAV file"};
-        WriteWavHeader(out, std::uint32_t(keep * 2352));
+        if (keep * kRawSize > 0xFFFFFFFFll - 36) throw Failure{f.name + " would be too large for a WAV file"};
+        WriteWavHeader(out, std::uint32_t(keep * kRawSize));
     }
     std::vector<std::uint8_t> sectors(std::size_t(kSectorsPerChunk) * f.track.sectorSize), data;
     for (std::int64_t done = 0; done < keep;) {

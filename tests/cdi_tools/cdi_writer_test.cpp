@@ -1,0 +1,160 @@
+// The CDI writer as a library, for a recording other than cdi4dc's two layouts:
+// several sessions, several tracks in a session, every track mode. Checked with the
+// tests' own descriptor walk and sector check, which share no code with the writer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+
+#include "cdi_walk.h"
+#include "cdi_writer.h"
+#include "ecma130.h"
+
+namespace cditest {
+namespace {
+
+using cdi4dc::SessionSource;
+using cdi4dc::TrackMode;
+using cdi4dc::TrackSource;
+
+class MemorySink : public cdi4dc::ImageSink {
+public:
+    void WriteAt(std::uint64_t offset, const void* data, std::size_t size) override {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (bytes.size() < offset + size) bytes.resize(offset + size);
+        std::memcpy(bytes.data() + offset, data, size);
+    }
+    std::vector<std::uint8_t> bytes;
+
+private:
+    std::mutex mutex_;
+};
+
+// A byte of track `track`'s sector `sector` at `i`, so that a sector out of place shows.
+std::uint8_t Pattern(int track, std::uint64_t sector, std::size_t i) {
+    return std::uint8_t(track * 31 + sector * 7 + i * 13 + (i >> 8));
+}
+cdi4dc::SectorReader Patterned(int track, std::size_t size) {
+    return [=](std::uint64_t first, std::size_t count, std::uint8_t* into, std::size_t stride) {
+        for (std::size_t s = 0; s < count; ++s)
+            for (std::size_t i = 0; i < size; ++i) into[s * stride + i] = Pattern(track, first + s, i);
+    };
+}
+
+TEST(CdiWriter, ARecordingOfSeveralSessionsAndModes) {
+    // Session 1: two audio tracks; session 2: a Mode 1 track; session 3: a Mode 2
+    // track of 300 sectors, more than two coding chunks.
+    const std::vector<SessionSource> sessions = {
+        {{TrackMode::Audio, 10, 150, Patterned(1, 2352)}, {TrackMode::Audio, 5, 0, Patterned(2, 2352)}},
+        {{TrackMode::Mode1, 8, 150, Patterned(3, 2048)}},
+        {{TrackMode::Mode2, 300, 150, Patterned(4, 2048)}},
+    };
+    const cdi4dc::Disc disc = cdi4dc::LayOut(sessions, "disc.cdi", "VOLUME");
+    MemorySink sink;
+    const std::uint64_t length = cdi4dc::WriteImage(sink, disc, sessions);
+    ASSERT_EQ(length, sink.bytes.size());
+
+    const CdiWalk walk = WalkCdi(sink.bytes);
+    EXPECT_TRUE(walk.problems.empty()) << ::testing::PrintToString(walk.problems);
+    EXPECT_EQ(walk.volumeId, "VOLUME");
+    ASSERT_EQ(walk.sessions.size(), 3u);
+    ASSERT_EQ(walk.sessions[0].tracks.size(), 2u);
+    ASSERT_EQ(walk.sessions[1].tracks.size(), 1u);
+    ASSERT_EQ(walk.sessions[2].tracks.size(), 1u);
+    EXPECT_EQ(walk.sessions[0].type, 0);  // CD-DA
+    EXPECT_EQ(walk.sessions[1].type, 1);  // CD-ROM
+    EXPECT_EQ(walk.sessions[2].type, 2);  // CD-ROM XA
+
+    // Starts from the format notes: one track after the other within a session, the
+    // lead-out and lead-in of 11250 sectors after session 1 and 6750 after later ones;
+    // every length carries the 2 run-out sectors.
+    struct Expected {
+        const WalkedTrack& t;
+        std::uint32_t mode, readMode, ctl, start, session, inSession;
+        std::int32_t pregap, length;
+    };
+    const Expected expected[] = {
+        {walk.sessions[0].tracks[0], 0, 2, 0, 0, 0, 0, 150, 12},
+        {walk.sessions[0].tracks[1], 0, 2, 0, 162, 0, 1, 0, 7},
+        {walk.sessions[1].tracks[0], 1, 0, 4, 169 + 11250, 1, 0, 150, 10},
+        {walk.sessions[2].tracks[0], 2, 1, 4, 169 + 11250 + 160 + 6750, 2, 0, 150, 302},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.start);
+        EXPECT_EQ(e.t.mode, e.mode);
+        EXPECT_EQ(e.t.readMode, e.readMode);
+        EXPECT_EQ(e.t.ctl, e.ctl);
+        EXPECT_EQ(e.t.start, e.start);
+        EXPECT_EQ(e.t.sessionField, e.session);
+        EXPECT_EQ(e.t.trackField, e.inSession);
+        EXPECT_EQ(e.t.pregap, e.pregap);
+        EXPECT_EQ(e.t.length, e.length);
+        EXPECT_EQ(e.t.name, "disc.cdi");
+    }
+
+    // The sectors, where the walk says each track lies.
+    const auto sector = [&](const WalkedTrack& t, std::int64_t i) {
+        return sink.bytes.data() + t.fileOffset + std::uint64_t(i) * t.sectorSize;
+    };
+    const auto holds = [](const std::uint8_t* p, int track, std::uint64_t s, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i)
+            if (p[i] != Pattern(track, s, i)) return false;
+        return true;
+    };
+    const auto zero = [](const std::uint8_t* p, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i)
+            if (p[i]) return false;
+        return true;
+    };
+    for (int k = 0; k < 2; ++k) {
+        const WalkedTrack& t = walk.sessions[0].tracks[std::size_t(k)];
+        for (std::int64_t i = 0; i < t.pregap; ++i) EXPECT_TRUE(zero(sector(t, i), 2352));
+        for (std::int64_t i = 0; i < t.length - 2; ++i) EXPECT_TRUE(holds(sector(t, t.pregap + i), k + 1, i, 2352)) << i;
+        for (std::int64_t i = t.length - 2; i < t.length; ++i) EXPECT_TRUE(zero(sector(t, t.pregap + i), 2352));
+    }
+    const WalkedTrack& mode1 = walk.sessions[1].tracks[0];
+    for (std::int64_t i = 0; i < 8; ++i) EXPECT_TRUE(holds(sector(mode1, 150 + i), 3, i, 2048)) << i;
+    EXPECT_TRUE(zero(sector(mode1, 0), 150 * 2048));
+    EXPECT_TRUE(zero(sector(mode1, 158), 2 * 2048));
+    const WalkedTrack& mode2 = walk.sessions[2].tracks[0];
+    const std::uint8_t subheader[8] = {0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x08, 0x00};
+    for (std::int64_t i = 0; i < mode2.total; ++i) {
+        const std::uint8_t* unit = sector(mode2, i);
+        const std::int64_t data = i - 150;
+        ASSERT_EQ(std::memcmp(unit, subheader, 8), 0) << i;
+        ASSERT_TRUE(EdcHolds(unit) && PParityHolds(unit) && QParityHolds(unit)) << i;
+        if (data >= 0 && data < 300)
+            ASSERT_TRUE(holds(unit + 8, 4, std::uint64_t(data), 2048)) << i;
+        else
+            ASSERT_TRUE(zero(unit + 8, 2048)) << i;
+    }
+    EXPECT_EQ(walk.trackDataEnd, walk.descriptorStart);
+}
+
+TEST(CdiWriter, RefusesWhatTheFormatCannotHold) {
+    const TrackSource track{TrackMode::Audio, 300, 150, nullptr};
+    const std::vector<SessionSource> cases[] = {
+        {},                                         // no session
+        {{track}, {}},                              // an empty session
+        {SessionSource(100, track)},                // 100 tracks
+        {{{TrackMode::Mode2, 0x7FFFFFFF, 150, nullptr}}},  // past the signed 32-bit counts
+        {{{TrackMode::Audio, 300, -1, nullptr}}},   // a negative pregap
+    };
+    for (const auto& sessions : cases)
+        EXPECT_THROW(cdi4dc::LayOut(sessions, "x.cdi", ""), std::invalid_argument) << sessions.size();
+    EXPECT_THROW(cdi4dc::LayOut({{track}}, std::string(256, 'n'), ""), std::invalid_argument);
+    EXPECT_NO_THROW(cdi4dc::LayOut({SessionSource(99, track)}, std::string(255, 'n'), ""));
+}
+
+TEST(CdiWriter, AFailingReaderFailsTheImage) {
+    const cdi4dc::SectorReader failing = [](std::uint64_t first, std::size_t, std::uint8_t*, std::size_t) {
+        if (first >= 256) throw std::runtime_error("the source ended");
+    };
+    const std::vector<SessionSource> sessions = {{{TrackMode::Mode2, 1000, 150, failing}}};
+    MemorySink sink;
+    EXPECT_THROW(cdi4dc::WriteImage(sink, cdi4dc::LayOut(sessions, "x.cdi", ""), sessions), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace cditest
