@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/association_dialog.h"
 #include "app/browse.h"
 #include "app/disc_header_dialog.h"
 #include "app/picture_button.h"
@@ -374,7 +375,10 @@ void MainWindow::browseClicked() {
 }
 // The Process, Associate, Check for Update and About actions arrive later.
 void MainWindow::processClicked() {}
-void MainWindow::associateClicked() {}
+void MainWindow::associateClicked() {
+    AssociationDialog dialog(this);
+    dialog.run();
+}
 
 void MainWindow::discHeaderClicked() {
     DiscHeaderDialog dialog(session_.discHeader, session_.selfbootFolder, *interaction_, this);
