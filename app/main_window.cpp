@@ -2,9 +2,11 @@
 
 #include "app/association_dialog.h"
 #include "app/browse.h"
+#include "app/disc_header_dialog.h"
 #include "app/picture_button.h"
 #include "app/startup.h"
 #include "app/wrapped_check_box.h"
+#include "selfboot/disc_header.h"
 #include "services/convert.h"
 #include "services/error.h"
 #include "services/interaction.h"
@@ -247,6 +249,7 @@ void MainWindow::buildMenus() {
     mnuExtrasInsertMRlogo_ = toggle(extras, "mnuExtrasInsertMRlogo", "Insert MR logo", Qt::CTRL | Qt::Key_I, false);
     mnuExtrasBootsectorOnly_ =
         toggle(extras, "mnuExtrasBootsectorOnly", "Bootsector only (IP.BIN)", Qt::CTRL | Qt::Key_B, false);
+    extras->addAction("Disc header...", this, &MainWindow::discHeaderClicked)->setObjectName("mnuExtrasDiscHeader");
     extras->addSeparator()->setObjectName("mnuBar2");
     extras->addAction("Associate Extensions", this, &MainWindow::associateClicked)->setObjectName("mnuExtrasAssociate");
 
@@ -386,12 +389,20 @@ void MainWindow::browseClicked() {
         txtCDlabel_->selectAll();
     }
 }
-// The Process, Associate, Check for Update and About actions arrive later.
+// The Process action arrives later.
 void MainWindow::processClicked() {}
 void MainWindow::associateClicked() {
     AssociationDialog dialog(this);
     dialog.run();
 }
+
+void MainWindow::discHeaderClicked() {
+    DiscHeaderDialog dialog(session_.discHeader, session_.selfbootFolder, *interaction_, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    session_.discHeader = dialog.choice();
+    SaveDiscHeader(session_.discHeader);
+}
+
 void MainWindow::checkForUpdateClicked() {
     if (!interaction_) return;
     CheckForUpdate(
@@ -452,6 +463,7 @@ bool MainWindow::formLoad(const std::vector<std::string>& args, const std::strin
         interaction_->message(MessageKind::Error, "Sorry, one or more files is missing.");
         return false;
     }
+    session_.discHeader = LoadDiscHeader();
     try {
         restoreOptions();
     } catch (const RuntimeError& error) {
