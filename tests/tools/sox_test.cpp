@@ -73,22 +73,44 @@ TEST(Sox, PassesSoxErrorsAndStatusThrough) {
     EXPECT_EQ(bare.err.rfind("usage: sox ", 0), 0u) << bare.err;
 }
 
+// The CDDA command line gives CD audio whatever the MP3 holds: a mono MP3 comes out
+// with two channels, as the recorder takes nothing else.
 TEST(Mpg123, DecodesAnMp3WithTheCddaCommandLine) {
+    const struct {
+        const char* rate;
+        const char* channels;
+    } sources[] = {{"44100", "2"}, {"44100", "1"}, {"22050", "1"}};
+    for (const auto& source : sources) {
+        SCOPED_TRACE(std::string(source.rate) + " Hz, channels " + source.channels);
+        TempDir dir;
+        ASSERT_EQ(run("/usr/bin/sox", {"-n", "-r", source.rate, "-c", source.channels, "-b", "16",
+                                       (dir / "song.wav").string(), "synth", "1", "sine", "440"})
+                      .status,
+                  0);
+        const RunResult encoded =
+            run("/usr/bin/lame", {"--quiet", (dir / "song.wav").string(), (dir / "song.mp3").string()});
+        ASSERT_EQ(encoded.status, 0) << encoded.err;
+        const RunResult result =
+            run(toolPath("mpg123"), {"-r", "44100", "-w", (dir / "track00.wav").string(), (dir / "song.mp3").string()});
+        ASSERT_EQ(result.status, 0) << result.err;
+        const WavFormat wav = readWav(dir / "track00.wav");
+        EXPECT_EQ(wav.format, 1u);
+        EXPECT_EQ(wav.channels, 2u);
+        EXPECT_EQ(wav.rate, 44100u);
+        EXPECT_EQ(wav.bits, 16u);
+        // One second, give or take the encoder's padding frames.
+        EXPECT_NEAR(static_cast<double>(wav.dataBytes) / (44100 * 4), 1.0, 0.1);
+    }
+}
+
+TEST(Mpg123, PassesErrorsAndStatusThrough) {
     TempDir dir;
-    ASSERT_EQ(run("/usr/bin/sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", (dir / "song.wav").string(), "synth",
-                                   "1", "sine", "440"})
-                  .status,
-              0);
-    const RunResult encoded = run("/usr/bin/lame", {"--quiet", (dir / "song.wav").string(), (dir / "song.mp3").string()});
-    ASSERT_EQ(encoded.status, 0) << encoded.err;
-    const RunResult result =
-        run(toolPath("mpg123"), {"-r", "44100", "-w", (dir / "track00.wav").string(), (dir / "song.mp3").string()});
-    ASSERT_EQ(result.status, 0) << result.err;
-    const WavFormat wav = readWav(dir / "track00.wav");
-    EXPECT_EQ(wav.format, 1u);
-    EXPECT_EQ(wav.channels, 2u);
-    EXPECT_EQ(wav.rate, 44100u);
-    EXPECT_EQ(wav.bits, 16u);
-    // One second, give or take the encoder's padding frames.
-    EXPECT_NEAR(static_cast<double>(wav.dataBytes) / (44100 * 4), 1.0, 0.1);
+    const RunResult missing =
+        run(toolPath("mpg123"), {"-r", "44100", "-w", (dir / "out.wav").string(), (dir / "none.mp3").string()});
+    EXPECT_NE(missing.status, 0);
+    EXPECT_NE(missing.err.find("none.mp3"), std::string::npos) << missing.err;
+
+    const RunResult bare = run(toolPath("mpg123"), {});
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_EQ(bare.err.rfind("usage: mpg123 ", 0), 0u) << bare.err;
 }
