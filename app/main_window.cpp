@@ -2,9 +2,11 @@
 
 #include "app/association_dialog.h"
 #include "app/browse.h"
+#include "app/disc_header_dialog.h"
 #include "app/picture_button.h"
 #include "app/startup.h"
 #include "app/wrapped_check_box.h"
+#include "selfboot/disc_header.h"
 #include "services/convert.h"
 #include "services/error.h"
 #include "services/interaction.h"
@@ -231,6 +233,7 @@ void MainWindow::buildMenus() {
     mnuExtrasInsertMRlogo_ = toggle(extras, "mnuExtrasInsertMRlogo", "Insert MR logo", Qt::CTRL | Qt::Key_I, false);
     mnuExtrasBootsectorOnly_ =
         toggle(extras, "mnuExtrasBootsectorOnly", "Bootsector only (IP.BIN)", Qt::CTRL | Qt::Key_B, false);
+    extras->addAction("Disc header...", this, &MainWindow::discHeaderClicked)->setObjectName("mnuExtrasDiscHeader");
     extras->addSeparator()->setObjectName("mnuBar2");
     extras->addAction("Associate Extensions", this, &MainWindow::associateClicked)->setObjectName("mnuExtrasAssociate");
 
@@ -376,6 +379,13 @@ void MainWindow::associateClicked() {
     AssociationDialog dialog(this);
     dialog.run();
 }
+
+void MainWindow::discHeaderClicked() {
+    DiscHeaderDialog dialog(session_.discHeader, session_.selfbootFolder, *interaction_, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    session_.discHeader = dialog.choice();
+    SaveDiscHeader(session_.discHeader);
+}
 void MainWindow::checkForUpdateClicked() {}
 void MainWindow::aboutClicked() {}
 
@@ -425,6 +435,7 @@ bool MainWindow::formLoad(const std::vector<std::string>& args, const std::strin
         interaction_->message(MessageKind::Error, "Sorry, one or more files is missing.");
         return false;
     }
+    session_.discHeader = LoadDiscHeader();
     try {
         restoreOptions();
     } catch (const RuntimeError& error) {

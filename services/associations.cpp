@@ -203,7 +203,9 @@ void updateDesktopDatabase() {
     for (const char* folder : {"/usr/bin/", "/bin/", "/usr/local/bin/"}) {
         const std::string tool = std::string(folder) + "update-desktop-database";
         if (::access(tool.c_str(), X_OK) == 0) {
-            RunAndCapture({tool, {"-q", applicationsFolder()}}, swHide);
+            RunOptions options;
+            options.window = ConsoleWindow::Hidden;
+            ProcessRunner().run({tool, {"-q", applicationsFolder()}}, options);
             return;
         }
     }

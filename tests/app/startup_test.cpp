@@ -130,7 +130,7 @@ TEST_F(StartUp, AnOpenedFilesPathArrivesWhole) {
     const std::string image = app.write("Spiel \"zwei\" 'drei' Ã¼.cdi", "").string();
     ASSERT_TRUE(load({image}));
     EXPECT_EQ(window->session().imageFile, image);
-    EXPECT_EQ(window->session().mode, "CD Image Burner");
+    EXPECT_EQ(window->session().mode, Mode::CDImageBurner);
 }
 
 TEST_F(StartUp, SecondCopyIsRefused) {

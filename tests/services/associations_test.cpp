@@ -2,7 +2,7 @@
 // launched with gio as a file manager would.
 #include "services/associations.h"
 #include "services/paths.h"
-#include "services/runner.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +54,7 @@ protected:
     std::string queryDefault(const char* mimeType) const {
         std::vector<std::string> args = env();
         for (const char* a : {"xdg-mime", "query", "default", mimeType}) args.emplace_back(a);
-        std::string answer = wk::RunAndCapture({"/usr/bin/env", args}, wk::swHide);
+        std::string answer = wk::test::RunProcess("/usr/bin/env", args).out;
         while (!answer.empty() && (answer.back() == '\n' || answer.back() == ' ')) answer.pop_back();
         return answer;
     }
@@ -167,7 +167,7 @@ TEST_F(Associations, TheLaunchedProgramGetsTheFileAsOneWholeArgument) {
 
     std::vector<std::string> args = env();
     for (const std::string& a : {std::string("gio"), std::string("launch"), entry(), file}) args.push_back(a);
-    wk::RunAndCapture({"/usr/bin/env", args}, wk::swHide);
+    wk::test::RunProcess("/usr/bin/env", args);
     for (int i = 0; i < 100 && tmp.read("started.txt").empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(tmp.read("started.txt"), "1\n" + file + "\n");
