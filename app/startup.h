@@ -2,15 +2,15 @@
 // files of the tools folder, the ten saved options, and the command line's image path.
 #pragma once
 
+#include "services/tools.h"
+
 #include <string>
 #include <vector>
 
 namespace wk {
 
-// The tools folder's programs and data files that Wyvernkiln needs, as full paths.
-std::vector<std::string> RequiredFiles();
-// Those of RequiredFiles() that do not exist.
-std::vector<std::string> MissingRequiredFiles();
+// Those of the registry's required files that do not exist.
+std::vector<std::string> MissingRequiredFiles(const ToolRegistry& tools);
 
 // The program's arguments as one text: joined with single blanks, double quotes removed.
 std::string CommandLineText(const std::vector<std::string>& args);

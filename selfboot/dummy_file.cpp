@@ -1,12 +1,16 @@
 #include "selfboot/dummy_file.h"
 
 #include "formats/cd_sector.h"
+#include "formats/volume_descriptors.h"
 #include "selfboot/file_io.h"
+#include "selfboot/ip_bin.h"
 #include "services/error.h"
 #include "services/paths.h"
-#include "services/runner.h"
+#include "services/job.h"
+#include "pipelines/commands.h"
 
-#include <array>
+#include <algorithm>
+#include <span>
 #include <vector>
 
 namespace wk {
@@ -15,9 +19,10 @@ namespace {
 constexpr std::int32_t kRawSectorSize = formats::kRawSectorSize;
 constexpr std::int32_t kAudioTrackSectors = 298701;
 constexpr std::int32_t kDataBudget = 670 * 1048576;
+constexpr std::size_t kHeaderImageSectors = formats::kShortestTrackSectors;
 
-std::string DummyPath(int dummyKind, const std::string& selfbootFolder) {
-    return dummyKind == dummyAudioTrack ? AppFolder() + "audio.raw" : selfbootFolder + "/000DUMMY.DAT";
+std::string DummyPath(const JobContext& ctx, int dummyKind, const std::string& selfbootFolder) {
+    return dummyKind == dummyAudioTrack ? ctx.workFile("audio.raw") : selfbootFolder + "/000DUMMY.DAT";
 }
 
 std::int32_t Subtract(std::int32_t a, std::int32_t b) {
@@ -39,27 +44,39 @@ std::optional<std::int32_t> DummySize(int dummyKind, std::int32_t startSector, c
     }
 }
 
-void MakeDummyFile(int dummyKind, std::int32_t startSector, const SessionOptions& options, UserInteraction& ui) {
+void MakeDummyFile(JobContext& ctx, int dummyKind, std::int32_t startSector, const SessionOptions& options) {
     if (dummyKind != dummyAudioTrack && dummyKind != dummyDataFile) return;
-    selfboot::Trap(ui, "MakeDummyFile", "modDummyFile", [&] {
-        const std::string path = DummyPath(dummyKind, options.selfbootFolder);
+    selfboot::Trap(ctx.ui, "MakeDummyFile", "modDummyFile", [&] {
+        const std::string path = DummyPath(ctx, dummyKind, options.selfbootFolder);
         if (FileExists(path)) selfboot::RemoveFile(path);
         const std::int32_t size = *DummySize(dummyKind, startSector, options.selfbootFolder);
         // A folder that already fills the budget needs no filler; the file maker is not
         // asked for an empty or negative file.
         if (size <= 0) return;
-        RunAndWait({AppFolder() + "tools/newfile", {std::to_string(size), path}}, swHide);
+        ctx.run(NewFile(ctx.tools, size, path), ConsoleWindow::Hidden);
     });
 }
 
 void CreateISOHeader(const std::string& isoPath, const std::string& ipBinPath, UserInteraction& ui) {
     selfboot::Trap(ui, "CreateISOHeader", "modISOHeader", [&] {
         const std::vector<std::uint8_t> ipBin = selfboot::ReadWholeFile(ipBinPath);
-        if (ipBin.empty()) throw programError(62);  // Input past end of file
-        std::vector<std::uint8_t> descriptors(4096);
-        selfboot::ReadAt(isoPath, 32768, descriptors);
-        const std::vector<std::uint8_t> zeros(282 * 2048, 0);
-        selfboot::WriteNewFile(AppFolder() + "data02.iso", {ipBin, descriptors, zeros});
+        // Only a whole IP.BIN puts the descriptors at sector 16 and keeps the 300 sectors.
+        if (ipBin.size() < ipbin::kFileSize) throw programError(errInputPastEndOfFile);
+        if (ipBin.size() > ipbin::kFileSize) throw programError(errInvalidFileFormat);
+        std::vector<std::uint8_t> image(kHeaderImageSectors * formats::kUserDataSize, 0);
+        std::copy(ipBin.begin(), ipBin.end(), image.begin());
+        // The descriptor set, terminator included, may take all the room after IP.BIN;
+        // with Joliet it is three sectors, not two.
+        const std::span<std::uint8_t> room = std::span(image).subspan(ipbin::kFileSize);
+        const std::size_t read = selfboot::ReadUpTo(
+            isoPath, std::uint64_t(formats::kDescriptorSetFirstSector) * formats::kUserDataSize, room);
+        const formats::DescriptorSet set = formats::FindDescriptorSet(room.first(read));
+        if (set.end == formats::DescriptorSetEnd::CutShort && read < room.size())
+            throw programError(errInputPastEndOfFile);
+        if (set.end != formats::DescriptorSetEnd::Terminated) throw programError(errInvalidFileFormat);
+        const std::span<std::uint8_t> after = room.subspan(set.sectors * formats::kUserDataSize);
+        std::fill(after.begin(), after.end(), 0);
+        selfboot::WriteNewFile(AppFolder() + "data02.iso", {image});
     });
 }
 

@@ -63,13 +63,16 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
-void ReadAt(const std::string& path, std::uint64_t offset, std::span<std::uint8_t> bytes) {
+std::size_t ReadUpTo(const std::string& path, std::uint64_t offset, std::span<std::uint8_t> bytes) {
     File file = Open(path, "rb");
     Seek(file.get(), offset);
-    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-        if (std::ferror(file.get())) throw systemError(errno ? errno : EIO);
-        throw programError(62);  // Input past end of file
-    }
+    const std::size_t used = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    if (std::ferror(file.get())) throw systemError(errno ? errno : EIO);
+    return used;
+}
+
+void ReadAt(const std::string& path, std::uint64_t offset, std::span<std::uint8_t> bytes) {
+    if (ReadUpTo(path, offset, bytes) != bytes.size()) throw programError(errInputPastEndOfFile);
 }
 
 void WriteAt(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
@@ -145,7 +148,7 @@ bool Trap(UserInteraction& ui, std::string_view procedure, std::string_view modu
     } catch (const std::system_error& error) {
         ui.message(MessageKind::Error, errorReport(procedure, module, systemError(error.code().value())));
     } catch (const std::bad_alloc&) {
-        ui.message(MessageKind::Error, errorReport(procedure, module, programError(7)));
+        ui.message(MessageKind::Error, errorReport(procedure, module, programError(errOutOfMemory)));
     }
     return false;
 }

@@ -16,6 +16,8 @@ namespace wk::selfboot {
 
 // The whole file; throws RuntimeError when it cannot be opened or read.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
+// Reads at the offset until bytes is full or the file ends; the number of bytes read.
+std::size_t ReadUpTo(const std::string& path, std::uint64_t offset, std::span<std::uint8_t> bytes);
 // Reads exactly bytes.size() bytes at the offset; throws when the file is shorter.
 void ReadAt(const std::string& path, std::uint64_t offset, std::span<std::uint8_t> bytes);
 // Opens an existing file for update (never truncated) and writes the bytes at the offset.

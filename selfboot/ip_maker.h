@@ -3,7 +3,7 @@
 // after asking. Sets SessionOptions::ipReady, on which the preparation goes on or stops.
 #pragma once
 
-#include "app/session_options.h"
+#include "services/session_options.h"
 #include "services/interaction.h"
 
 #include <array>

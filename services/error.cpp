@@ -30,24 +30,26 @@ constexpr ErrorText kErrorTable[] = {
     {70, "Permission denied"},
     {75, "Path/File access error"},
     {76, "Path not found"},
+    {321, "Invalid file format"},
     {380, "Invalid property value"},
 };
 
 }  // namespace
 
-RuntimeError::RuntimeError(std::int32_t number, std::string description)
+RuntimeError::RuntimeError(ErrorKind kind, std::int32_t number, std::string description)
     : std::runtime_error(std::to_string(number) + " - " + description),
+      kind_(kind),
       number_(number),
       description_(std::move(description)) {}
 
 RuntimeError programError(std::int32_t number) {
     for (const ErrorText& entry : kErrorTable)
-        if (entry.number == number) return RuntimeError(number, entry.description);
-    return RuntimeError(number, "Application-defined or object-defined error");
+        if (entry.number == number) return RuntimeError(ErrorKind::Program, number, entry.description);
+    return RuntimeError(ErrorKind::Program, number, "Application-defined or object-defined error");
 }
 
 RuntimeError systemError(int errnoValue) {
-    return RuntimeError(errnoValue, std::strerror(errnoValue));
+    return RuntimeError(ErrorKind::System, errnoValue, std::strerror(errnoValue));
 }
 
 std::string errorReport(std::string_view procedure, std::string_view module, const RuntimeError& error) {

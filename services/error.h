@@ -1,5 +1,8 @@
 // Errors as the program reports them: a number and a description. The standard
 // error box shows "Procedure - module", two line breaks, then "number - description".
+// The number is one of two kinds: the program's own (the table in error.cpp) or the
+// system's errno value. The box shows either as it is, so 13 can be "Type mismatch" or
+// EACCES; the kind tells them apart.
 #pragma once
 
 #include <cstdint>
@@ -12,17 +15,28 @@ namespace wk {
 // The program's own run-time errors (the numbers and texts of the one table in error.cpp).
 enum ErrorNumber : std::int32_t {
     errOverflow = 6,
+    errOutOfMemory = 7,
     errTypeMismatch = 13,
+    errFileNotFound = 53,
+    errInputPastEndOfFile = 62,
+    errPathNotFound = 76,
+    errInvalidFileFormat = 321,
     errInvalidPropertyValue = 380,
 };
 
+enum class ErrorKind { Program, System };
+
 class RuntimeError : public std::runtime_error {
 public:
-    RuntimeError(std::int32_t number, std::string description);
+    RuntimeError(ErrorKind kind, std::int32_t number, std::string description);
+    ErrorKind kind() const { return kind_; }
     std::int32_t number() const { return number_; }
     const std::string& description() const { return description_; }
+    // True for the program's own error of that number, never for an errno value.
+    bool is(ErrorNumber number) const { return kind_ == ErrorKind::Program && number_ == number; }
 
 private:
+    ErrorKind kind_;
     std::int32_t number_;
     std::string description_;
 };

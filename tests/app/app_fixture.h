@@ -5,7 +5,7 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "services/paths.h"
-#include "tests/services/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/scripted_interaction.h"
 
 #include <QAction>

@@ -10,6 +10,7 @@
 #include "cdi_walk.h"
 #include "ecma130.h"
 #include "support.h"
+#include "tests/support/volume_descriptors.h"
 
 namespace cditest {
 namespace {
@@ -128,6 +129,24 @@ TEST(Cdi4dc, SectorsHoldTheIsoWithValidEdcAndEcc) {
     }
 }
 
+// With Joliet the set holds a third descriptor, and its terminator moves to sector 18;
+// the header session must still end the set.
+TEST(Cdi4dc, DataDataHeaderKeepsTheWholeDescriptorSet) {
+    const BuiltImage b = BuildCdi(kDataData, "game.cdi", {"-R", "-J", "-l"});
+    ASSERT_EQ(b.run.status, 0) << b.run.err;
+    const std::vector<std::uint8_t> image = ReadFile(b.cdi);
+    const CdiWalk walk = WalkCdi(image);
+    ASSERT_EQ(walk.sessions.size(), 2u);
+    const WalkedTrack& second = walk.sessions[1].tracks[0];
+    std::vector<std::uint8_t> header;
+    for (std::int32_t s = 0; s < second.length - 2; ++s) {
+        const std::uint8_t* user = image.data() + second.fileOffset + std::size_t(second.pregap + s) * 2336 + 8;
+        header.insert(header.end(), user, user + 2048);
+    }
+    EXPECT_EQ(wk::test::DescriptorTypes(header), (std::vector<int>{1, 2, 255}));
+    ExpectTrackSectors(image, second, ExpectedHeaderImage(b));
+}
+
 // The sector check would pass anything if its equations were vacuous: each check must
 // catch a change to the bytes it covers.
 TEST(Cdi4dc, SectorCheckCatchesDamage) {
@@ -204,6 +223,12 @@ TEST(Cdi4dc, UsageAndFailures) {
     WriteFile(dir / "empty.iso", {});
     WriteFile(dir / "odd.iso", std::vector<std::uint8_t>(2049, 1));
     WriteFile(dir / "short.iso", std::vector<std::uint8_t>(17 * 2048, 1));
+    std::vector<std::uint8_t> unended(300 * 2048, 0);  // descriptors to its end, no terminator
+    for (std::size_t at = 16 * 2048; at < unended.size(); at += 2048) {
+        unended[at] = 1;
+        std::memcpy(unended.data() + at + 1, "CD001", 5);
+    }
+    WriteFile(dir / "unended.iso", unended);
     const std::string out = (dir / "out.cdi").string();
     const std::string usage = "usage: cdi4dc ISO OUTPUT [-d]\n";
     const ToolCase cases[] = {
@@ -217,6 +242,9 @@ TEST(Cdi4dc, UsageAndFailures) {
         {{(dir / "empty.iso").string(), out}, 1, "~is empty"},
         {{(dir / "odd.iso").string(), out}, 1, "~is not a whole number of 2048-byte sectors"},
         {{(dir / "short.iso").string(), out, "-d"}, 1, "~is too short for a Data/Data image"},
+        {{(dir / "unended.iso").string(), out, "-d"}, 1,
+         "cdi4dc: '" + (dir / "unended.iso").string() +
+             "' has no volume descriptor set terminator within its first 300 sectors\n"},
         {{iso, (dir / "no" / "out.cdi").string()}, 1, "~cannot create '"},
         {{iso, (dir / "selfboot").string()}, 1, "~: Is a directory"},
     };
@@ -246,14 +274,14 @@ TEST(Cdi4dc, InterruptedRunLeavesNothing) {
     fs::resize_file(iso, 400ull << 20);  // sparse: quick to make, long enough to interrupt
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
-        const int pid = StartProgram(Tool("cdi4dc"), {iso.string(), out.string()});
+        const int pid = StartProcess(Tool("cdi4dc"), {iso.string(), out.string()});
         ASSERT_GT(pid, 0);
         // Once the temporary file is there, the image is being written.
         for (int waited = 0; waited < 10000 && Listing(dir.path()).size() < 2; ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_EQ(Listing(dir.path()).size(), 2u) << "no temporary file seen";
         kill(pid, sig);
-        EXPECT_EQ(WaitForProgram(pid), 1);
+        EXPECT_EQ(WaitForProcess(pid), 1);
         EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"big.iso"});
     }
 }

@@ -1,18 +1,13 @@
 #include "support.h"
 
-#include <gtest/gtest.h>
+#include "tests/support/volume_descriptors.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace cditest {
 
@@ -25,56 +20,6 @@ std::string Slurp(const fs::path& path) {
 
 }  // namespace
 
-namespace {
-
-// Standard input from /dev/null, the output streams into the two files.
-int Spawn(const fs::path& program, const std::vector<std::string>& args, const char* out, const char* err) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv;
-    const std::string name = program.string();
-    argv.push_back(const_cast<char*>(name.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, name.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? pid : -1;
-}
-
-}  // namespace
-
-RunResult RunProgram(const fs::path& program, const std::vector<std::string>& args) {
-    TempDir capture;
-    const fs::path out = capture / "out", err = capture / "err";
-    const int pid = Spawn(program, args, out.c_str(), err.c_str());
-    if (pid < 0) return {-1, "", "cannot start " + program.string()};
-    RunResult result;
-    result.status = WaitForProgram(pid);
-    result.out = Slurp(out);
-    result.err = Slurp(err);
-    return result;
-}
-
-int StartProgram(const fs::path& program, const std::vector<std::string>& args) {
-    return Spawn(program, args, "/dev/null", "/dev/null");
-}
-
-int WaitForProgram(int pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-RunResult RunWithFileSizeLimit(std::uint64_t bytes, const fs::path& program, std::vector<std::string> args) {
-    args.insert(args.begin(), {"--fsize=" + std::to_string(bytes), "--", program.string()});
-    return RunProgram("/usr/bin/prlimit", args);
-}
-
 fs::path Tool(const std::string& name) { return fs::path(WK_TEST_APP_DIR) / "tools" / name; }
 
 void ExpectOutcome(const RunResult& result, const ToolCase& expected) {
@@ -83,17 +28,6 @@ void ExpectOutcome(const RunResult& result, const ToolCase& expected) {
         EXPECT_NE(result.err.find(expected.err.substr(1)), std::string::npos) << result.err;
     else
         EXPECT_EQ(result.err, expected.err);
-}
-
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "cditools.XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
 }
 
 std::vector<std::uint8_t> ReadFile(const fs::path& path) {
@@ -137,8 +71,10 @@ SelfbootFolder MakeSelfbootFolder(const fs::path& where) {
     return f;
 }
 
-fs::path MakeIso(const SelfbootFolder& folder, const fs::path& iso, std::uint32_t startSector) {
-    std::vector<std::string> args = {"-quiet", "-G", (folder.folder / "IP.BIN").string(), "-V", "WKTEST", "-l"};
+fs::path MakeIso(const SelfbootFolder& folder, const fs::path& iso, std::uint32_t startSector,
+                 const std::vector<std::string>& isoSwitches) {
+    std::vector<std::string> args = {"-quiet", "-G", (folder.folder / "IP.BIN").string(), "-V", "WKTEST"};
+    args.insert(args.end(), isoSwitches.begin(), isoSwitches.end());
     if (startSector != 0) {
         args.push_back("-C");
         args.push_back("0," + std::to_string(startSector));
@@ -149,11 +85,11 @@ fs::path MakeIso(const SelfbootFolder& folder, const fs::path& iso, std::uint32_
     return iso;
 }
 
-BuiltImage BuildCdi(const Layout& layout, const std::string& cdiName) {
+BuiltImage BuildCdi(const Layout& layout, const std::string& cdiName, const std::vector<std::string>& isoSwitches) {
     BuiltImage b;
     b.dir = std::make_unique<TempDir>();
     b.folder = MakeSelfbootFolder(b.dir->path());
-    b.iso = MakeIso(b.folder, *b.dir / "data.iso", layout.isoStart);
+    b.iso = MakeIso(b.folder, *b.dir / "data.iso", layout.isoStart, isoSwitches);
     b.isoBytes = ReadFile(b.iso);
     b.cdi = *b.dir / cdiName;
     std::vector<std::string> args = {b.iso.string(), b.cdi.string()};
@@ -165,7 +101,8 @@ BuiltImage BuildCdi(const Layout& layout, const std::string& cdiName) {
 std::vector<std::uint8_t> ExpectedHeaderImage(const BuiltImage& built) {
     std::vector<std::uint8_t> header(300 * 2048, 0);
     std::copy(built.folder.ipBin.begin(), built.folder.ipBin.end(), header.begin());
-    std::copy(built.isoBytes.begin() + 32768, built.isoBytes.begin() + 36864, header.begin() + 32768);
+    const std::size_t end = (16 + wk::test::DescriptorTypes(built.isoBytes).size()) * 2048;
+    std::copy(built.isoBytes.begin() + 32768, built.isoBytes.begin() + std::ptrdiff_t(end), header.begin() + 32768);
     return header;
 }
 

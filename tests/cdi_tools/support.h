@@ -2,6 +2,9 @@
 // the small selfboot folders and ISO images the tests build with genisoimage.
 #pragma once
 
+#include "tests/support/process.h"
+#include "tests/support/temp_folder.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -12,21 +15,22 @@ namespace cditest {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int status = -1;  // exit status, or -1 when the program did not exit normally
-    std::string out, err;
-};
+using RunResult = wk::test::ProcessResult;
 
 // Runs `program` with `args` (no shell), its output streams captured.
-RunResult RunProgram(const fs::path& program, const std::vector<std::string>& args);
+inline RunResult RunProgram(const fs::path& program, const std::vector<std::string>& args) {
+    return wk::test::RunProcess(program, args);
+}
 // The same with the files it writes limited to `bytes`, which fails its writes past it
 // as a full disk would.
-RunResult RunWithFileSizeLimit(std::uint64_t bytes, const fs::path& program, std::vector<std::string> args);
+inline RunResult RunWithFileSizeLimit(std::uint64_t bytes, const fs::path& program, const std::vector<std::string>& args) {
+    wk::test::ProcessOptions options;
+    options.fileSizeLimit = bytes;
+    return wk::test::RunProcess(program, args, options);
+}
 
-// Starts `program` with `args`, its output going nowhere; returns its process id.
-int StartProgram(const fs::path& program, const std::vector<std::string>& args);
-// Waits for a started program; its exit status, or -1 when a signal ended it.
-int WaitForProgram(int pid);
+using wk::test::StartProcess;
+using wk::test::WaitForProcess;
 
 fs::path Tool(const std::string& name);  // a program of the built tools folder
 
@@ -39,16 +43,7 @@ struct ToolCase {
 };
 void ExpectOutcome(const RunResult& result, const ToolCase& expected);
 
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
+using TempDir = wk::test::TempFolder;
 
 std::vector<std::uint8_t> ReadFile(const fs::path& path);
 void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes);
@@ -61,8 +56,10 @@ struct SelfbootFolder {
 };
 SelfbootFolder MakeSelfbootFolder(const fs::path& where);
 
-// genisoimage with IP.BIN as boot area, laid out for `startSector` (0 or 11702).
-fs::path MakeIso(const SelfbootFolder& folder, const fs::path& iso, std::uint32_t startSector);
+// genisoimage with IP.BIN as boot area, laid out for `startSector` (0 or 11702), with
+// the ISO switches of the disc jobs.
+fs::path MakeIso(const SelfbootFolder& folder, const fs::path& iso, std::uint32_t startSector,
+                 const std::vector<std::string>& isoSwitches = {"-l"});
 
 // The two disc layouts: the ISO's start sector and cdi4dc's switch.
 struct Layout {
@@ -82,10 +79,11 @@ struct BuiltImage {
     std::vector<std::uint8_t> isoBytes;
     RunResult run;  // of cdi4dc
 };
-BuiltImage BuildCdi(const Layout& layout, const std::string& cdiName = "game.cdi");
+BuiltImage BuildCdi(const Layout& layout, const std::string& cdiName = "game.cdi",
+                    const std::vector<std::string>& isoSwitches = {"-l"});
 
-// What the Data/Data disc's second session holds: IP.BIN, the ISO's sectors 16 and 17,
-// zeros, 300 sectors in all.
+// What the Data/Data disc's second session holds: IP.BIN, the ISO's volume descriptor
+// set from sector 16 up to and including its terminator, zeros, 300 sectors in all.
 std::vector<std::uint8_t> ExpectedHeaderImage(const BuiltImage& built);
 
 }  // namespace cditest

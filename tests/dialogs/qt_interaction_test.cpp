@@ -150,7 +150,6 @@ TEST_F(SelectionDialog, ListsMatchingFilesAndRefusesAnEmptySelection) {
         EXPECT_EQ(list->item(0)->text(), "A.MR");
         EXPECT_EQ(list->item(1)->text(), "b.mr");
         list->setCurrentRow(0);
-        SaveScreenshot(dialog, "select-mr-logo.png");
         list->clearSelection();
         // OK with nothing selected: the message over the dialog, which stays open.
         OnNextModal(

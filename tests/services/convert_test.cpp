@@ -17,7 +17,7 @@ TEST(Convert, Boolean) {
             wk::ToBoolean(text);
             ADD_FAILURE() << "'" << text << "' converted";
         } catch (const wk::RuntimeError& e) {
-            EXPECT_EQ(e.number(), wk::errTypeMismatch) << text;
+            EXPECT_TRUE(e.is(wk::errTypeMismatch)) << text;
         }
     }
 }
@@ -30,7 +30,7 @@ TEST(Convert, CheckState) {
     for (const auto& c : cases) EXPECT_EQ(wk::ToCheckState(c.text), c.state) << c.text;
     const struct {
         const char* text;
-        int error;
+        wk::ErrorNumber error;
     } errors[] = {{"5", wk::errInvalidPropertyValue}, {"-1", wk::errInvalidPropertyValue}, {"3.5", wk::errInvalidPropertyValue},
                   {"yes", wk::errTypeMismatch},       {"True", wk::errTypeMismatch},     {"99999", wk::errOverflow}};
     for (const auto& c : errors) {
@@ -38,7 +38,7 @@ TEST(Convert, CheckState) {
             wk::ToCheckState(c.text);
             ADD_FAILURE() << "'" << c.text << "' converted";
         } catch (const wk::RuntimeError& e) {
-            EXPECT_EQ(e.number(), c.error) << c.text;
+            EXPECT_TRUE(e.is(c.error)) << c.text << ": " << e.what();
         }
     }
 }

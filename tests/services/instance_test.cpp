@@ -1,5 +1,5 @@
 #include "services/instance.h"
-#include "tests/services/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "services/error.h"
 #include "services/paths.h"
-#include "tests/services/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +78,7 @@ TEST(Paths, MultiplyRaisesOverflow) {
             wk::Multiply(a, b);
             ADD_FAILURE() << a << " * " << b << " did not overflow";
         } catch (const wk::RuntimeError& e) {
-            EXPECT_EQ(e.number(), 6);
+            EXPECT_TRUE(e.is(wk::errOverflow));
             EXPECT_EQ(e.description(), "Overflow");
         }
     }
@@ -125,7 +125,7 @@ TEST(FolderSize, TwoGibibytesOverflow) {
         wk::FolderSize(tmp.str());
         ADD_FAILURE() << "2 GiB did not overflow";
     } catch (const wk::RuntimeError& e) {
-        EXPECT_EQ(e.number(), wk::errOverflow);
+        EXPECT_TRUE(e.is(wk::errOverflow));
     }
 }
 
@@ -136,6 +136,15 @@ TEST(Errors, ReportAndTable) {
     const wk::RuntimeError missing = wk::systemError(ENOENT);
     EXPECT_EQ(missing.number(), ENOENT);
     EXPECT_EQ(missing.description(), "No such file or directory");
+    // 13 is both the program's "Type mismatch" and the system's EACCES: the report shows
+    // the number as it is, the kind tells them apart.
+    const wk::RuntimeError mismatch = wk::programError(wk::errTypeMismatch), denied = wk::systemError(EACCES);
+    EXPECT_EQ(mismatch.number(), denied.number());
+    EXPECT_EQ(mismatch.kind(), wk::ErrorKind::Program);
+    EXPECT_EQ(denied.kind(), wk::ErrorKind::System);
+    EXPECT_TRUE(mismatch.is(wk::errTypeMismatch));
+    EXPECT_FALSE(denied.is(wk::errTypeMismatch));
+    EXPECT_EQ(wk::errorReport("Form_Load", "frmMain", denied), "Form_Load - frmMain\r\n\r\n13 - Permission denied");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "services/paths.h"
 #include "services/places.h"
 #include "services/settings.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -58,7 +58,7 @@ struct StandIn {
     }
     RunResult cdrecord(const Args& args) {
         return run(toolPath("cdrecord"), args,
-                   {{"PATH", (dir / "bin").string() + ":/usr/bin:/bin"}, {"WK_WODIM_DIR", dir.path.string()}});
+                   {{"PATH", (dir / "bin").string() + ":/usr/bin:/bin"}, {"WK_WODIM_DIR", dir.path().string()}});
     }
     std::vector<Args> calls() {
         std::vector<Args> calls;
@@ -249,7 +249,7 @@ TEST(CdrecordWrite, RunsWodimWithItsOutputAndStatus) {
 
 TEST(Cdrecord, UsageAndMissingWodim) {
     TempDir empty;
-    const std::map<std::string, std::string> noWodim{{"PATH", empty.path.string()}};
+    const std::map<std::string, std::string> noWodim{{"PATH", empty.path().string()}};
     const struct {
         Args args;
         int status;

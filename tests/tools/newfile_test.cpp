@@ -65,7 +65,7 @@ TEST(Newfile, UsageAndErrorsLeaveNoFile) {
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(c.status == 0 ? result.out : result.err, c.message);
     }
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 
     // A refused size leaves an earlier file as it was.
     writeText(path, "earlier");

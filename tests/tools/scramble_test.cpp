@@ -156,7 +156,7 @@ TEST(Scramble, UsageAndErrors) {
     }
     // No half-written output or temporary file is left behind by any of the failures.
     std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path)) left.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) left.push_back(entry.path().filename());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"folder", "in.bin", "old.bin"}));
     EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));

@@ -1,6 +1,9 @@
-// Runs a program of the tools folder the way a user or Wyvernkiln would: an argument
-// vector, no shell; captures what it prints and how it ended.
+// Runs a program of the tools folder the way a user or Wyvernkiln would (the tests'
+// process harness: an argument vector, no shell), and the file helpers of these tests.
 #pragma once
+
+#include "tests/support/process.h"
+#include "tests/support/temp_folder.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -10,15 +13,15 @@
 
 namespace tools_test {
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using RunResult = wk::test::ProcessResult;
 
 // `env` entries replace or add variables of the test's own environment.
-RunResult run(const std::string& program, const std::vector<std::string>& args,
-              const std::map<std::string, std::string>& env = {});
+inline RunResult run(const std::string& program, const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& env = {}) {
+    wk::test::ProcessOptions options;
+    options.env = env;
+    return wk::test::RunProcess(program, args, options);
+}
 
 std::string toolPath(const std::string& name);  // the application folder's tools/NAME
 
@@ -26,14 +29,6 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 void writeText(const std::filesystem::path& path, const std::string& text);
 
-// A fresh folder for one test, removed afterwards.
-struct TempDir {
-    std::filesystem::path path;
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::filesystem::path operator/(const std::string& name) const { return path / name; }
-};
+using TempDir = wk::test::TempFolder;
 
 }  // namespace tools_test

@@ -49,7 +49,7 @@ std::string Taken(char* chosen) {
 
 TEST(TrackweldDesktop, OpenDialog) {
     ScratchFolder dir;
-    Spit(dir.path / "game.cdi", {1, 2, 3});
+    Spit(dir.path() / "game.cdi", {1, 2, 3});
     auto* ask = Find<char*()>("trackweld_ask_image");
     ASSERT_NE(ask, nullptr);
     WhenShown<QFileDialog>([&](QFileDialog* dialog) {
@@ -58,11 +58,11 @@ TEST(TrackweldDesktop, OpenDialog) {
         EXPECT_EQ(dialog->selectedNameFilter(), "DiscJuggler image (*.cdi *.cdr)");
         EXPECT_EQ(dialog->defaultSuffix(), "cdi");
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
-        dialog->setDirectory(QString::fromStdString(dir.path.string()));
+        dialog->setDirectory(QString::fromStdString(dir.path().string()));
         dialog->selectFile("game.cdi");
         static_cast<QDialog*>(dialog)->accept();  // through the public base, as the OK button does
     });
-    EXPECT_EQ(Taken(ask()), (dir.path / "game.cdi").string());
+    EXPECT_EQ(Taken(ask()), (dir.path() / "game.cdi").string());
     WhenShown<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
     EXPECT_EQ(Taken(ask()), "<cancelled>");
 }
@@ -82,7 +82,7 @@ TEST(TrackweldDesktop, SaveDialogGivesTheFileType) {
             EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
             EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
             EXPECT_TRUE(dialog->selectedFiles().value(0).endsWith("/image.nrg"));
-            dialog->setDirectory(QString::fromStdString(dir.path.string()));
+            dialog->setDirectory(QString::fromStdString(dir.path().string()));
             dialog->selectNameFilter(filters[type - 1]);
             auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");  // the user types a name
             if (!name) {
@@ -94,7 +94,7 @@ TEST(TrackweldDesktop, SaveDialogGivesTheFileType) {
             static_cast<QDialog*>(dialog)->accept();  // through the public base, as the OK button does
         });
         int fileType = 0;
-        EXPECT_EQ(Taken(ask(&fileType)), (dir.path / "out.nrg").string());
+        EXPECT_EQ(Taken(ask(&fileType)), (dir.path() / "out.nrg").string());
         EXPECT_EQ(fileType, type);
     }
     WhenShown<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });

@@ -27,8 +27,8 @@ const std::string kBack(29, '\b');
 
 TEST(TrackweldFrontEnd, ConsoleOfAConversion) {
     ScratchFolder dir;
-    Spit(dir.path / "game.cdi", OneTrackImage());
-    const Ran ran = RunProgram({kTrackweld, "game"}, dir.path);
+    Spit(dir.path() / "game.cdi", OneTrackImage());
+    const Ran ran = RunProgram({kTrackweld, "game"}, dir.path());
     EXPECT_EQ(ran.status, 0);
     EXPECT_EQ(ran.err, "");
     const std::string expected =
@@ -48,7 +48,7 @@ TEST(TrackweldFrontEnd, ConsoleOfAConversion) {
         "\nAll done!\n"
         "Good burnin'...\n";
     EXPECT_EQ(ran.out, expected);
-    EXPECT_EQ(LayoutOf(dir.path / "game.nrg"), "DAO");
+    EXPECT_EQ(LayoutOf(dir.path() / "game.nrg"), "DAO");
 }
 
 TEST(TrackweldFrontEnd, ArgumentsNameTheOutputAndLayout) {
@@ -71,19 +71,19 @@ TEST(TrackweldFrontEnd, ArgumentsNameTheOutputAndLayout) {
     for (const Case& c : cases) {
         ScratchFolder dir;
         SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
-        Spit(dir.path / c.image, OneTrackImage());
+        Spit(dir.path() / c.image, OneTrackImage());
         std::vector<std::string> argv = {kTrackweld};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        const Ran ran = RunProgram(argv, dir.path);
+        const Ran ran = RunProgram(argv, dir.path());
         EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
-        EXPECT_EQ(LayoutOf(dir.path / c.output), c.layout);
+        EXPECT_EQ(LayoutOf(dir.path() / c.output), c.layout);
         EXPECT_NE(ran.out.find(std::string("Creating NRG file (") + c.layout + " format)..."), std::string::npos);
     }
 }
 
 TEST(TrackweldFrontEnd, NoArgumentsWithoutADisplay) {
     ScratchFolder dir;
-    const Ran ran = RunProgram({kTrackweld}, dir.path);
+    const Ran ran = RunProgram({kTrackweld}, dir.path());
     EXPECT_EQ(ran.status, 2);
     EXPECT_EQ(ran.out, "trackweld 0.9.9\n\n");
     EXPECT_NE(ran.err.find("usage: trackweld"), std::string::npos);
@@ -92,15 +92,15 @@ TEST(TrackweldFrontEnd, NoArgumentsWithoutADisplay) {
 
 TEST(TrackweldFrontEnd, FailuresEndWithStatusOneAndNoOutput) {
     ScratchFolder dir;
-    Spit(dir.path / "good.cdi", OneTrackImage());
+    Spit(dir.path() / "good.cdi", OneTrackImage());
     fx::Track negative = Audio(10);
     negative.length = -4;
-    Spit(dir.path / "negative.cdi", fx::Build({0x80000006, {{{negative}}}}));
-    Spit(dir.path / "short.cdi", std::vector<std::uint8_t>(7, 1));
+    Spit(dir.path() / "negative.cdi", fx::Build({0x80000006, {{{negative}}}}));
+    Spit(dir.path() / "short.cdi", std::vector<std::uint8_t>(7, 1));
     fx::Track cut = Audio(300);
     cut.data.assign(100 * 2352, 0);  // the track data ends long before its 300 sectors
-    Spit(dir.path / "cut.cdi", fx::Build({0x80000006, {{{cut}}}}));
-    fs::create_directory(dir.path / "folder.cdi");
+    Spit(dir.path() / "cut.cdi", fx::Build({0x80000006, {{{cut}}}}));
+    fs::create_directory(dir.path() / "folder.cdi");
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -127,35 +127,35 @@ TEST(TrackweldFrontEnd, FailuresEndWithStatusOneAndNoOutput) {
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         if (!c.box) {
             // Output and image are one file: it must survive untouched.
-            fs::copy_file(dir.path / "good.cdi", dir.path / "good.cdi.nrg");
+            fs::copy_file(dir.path() / "good.cdi", dir.path() / "good.cdi.nrg");
             argv = {kTrackweld, "good.cdi.nrg", "1", "good.cdi.nrg"};
-            const Ran ran = RunProgram(argv, dir.path);
+            const Ran ran = RunProgram(argv, dir.path());
             EXPECT_EQ(ran.status, 1);
             EXPECT_EQ(ran.err, "Could not find destination path\n");
-            EXPECT_EQ(Slurp(dir.path / "good.cdi.nrg"), Slurp(dir.path / "good.cdi"));
+            EXPECT_EQ(Slurp(dir.path() / "good.cdi.nrg"), Slurp(dir.path() / "good.cdi"));
             continue;
         }
-        const Ran ran = RunProgram(argv, dir.path);
+        const Ran ran = RunProgram(argv, dir.path());
         EXPECT_EQ(ran.status, 1);
         EXPECT_EQ(ran.err, std::string(c.box) + "\n");
         const std::string tail = std::string(c.console);
         EXPECT_EQ(ran.out.substr(ran.out.size() - std::min(ran.out.size(), tail.size())), tail) << ran.out;
-        EXPECT_FALSE(fs::exists(dir.path / c.notLeft));
+        EXPECT_FALSE(fs::exists(dir.path() / c.notLeft));
     }
 }
 
 TEST(TrackweldFrontEnd, FailedWriteRemovesTheOutput) {
     ScratchFolder dir;
-    Spit(dir.path / "big.cdi", fx::Build({0x80000006, {{{Audio(2000)}}}}));
+    Spit(dir.path() / "big.cdi", fx::Build({0x80000006, {{{Audio(2000)}}}}));
     // Writes beyond 1 MiB fail, within the track's payload and within the chunks.
     for (long limit : {1048576L, 2000L * 2352}) {
         SCOPED_TRACE(limit);
-        const Ran ran = RunProgram({kTrackweld, "big.cdi", "1", "out"}, dir.path, limit);
+        const Ran ran = RunProgram({kTrackweld, "big.cdi", "1", "out"}, dir.path(), limit);
         EXPECT_EQ(ran.status, 1);
         EXPECT_EQ(ran.err, "Could not save track\n");
         const std::string tail = "\nout.nrg: File too large\n";
         EXPECT_EQ(ran.out.substr(ran.out.size() - tail.size()), tail);
-        EXPECT_FALSE(fs::exists(dir.path / "out.nrg"));
+        EXPECT_FALSE(fs::exists(dir.path() / "out.nrg"));
     }
 }
 

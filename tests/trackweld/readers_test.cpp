@@ -54,11 +54,11 @@ class TrackweldReaders : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TrackweldReaders, CdInfoReadsAOneTrackImage) {
     ScratchFolder dir;
-    const Bytes iso = MakeIso(dir.path, "");
-    Spit(dir.path / "one.cdi", fx::Build({0x80000006, {{{DataTrack(iso, 150, 0)}}}}));
-    ASSERT_EQ(RunProgram({kTrackweld, "one.cdi", GetParam(), "one"}, dir.path).status, 0);
+    const Bytes iso = MakeIso(dir.path(), "");
+    Spit(dir.path() / "one.cdi", fx::Build({0x80000006, {{{DataTrack(iso, 150, 0)}}}}));
+    ASSERT_EQ(RunProgram({kTrackweld, "one.cdi", GetParam(), "one"}, dir.path()).status, 0);
     const Ran info = RunProgram({"cd-info", "--no-header", "--no-device-info", "--no-cddb", "--iso9660", "-N", "one.nrg"},
-                                dir.path);
+                                dir.path());
     EXPECT_EQ(info.status, 0) << info.out << info.err;
     EXPECT_NE(info.out.find("  1: 00:02:00  000000 XA"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("CD-ROM with ISO 9660 filesystem"), std::string::npos) << info.out;
@@ -72,18 +72,18 @@ TEST_P(TrackweldReaders, CdInfoReadsAOneTrackImage) {
 // 2336-byte units with an 8-byte subheader.
 TEST_P(TrackweldReaders, IatAndIsoinfoFindTheDreamcastDataTrack) {
     ScratchFolder dir;
-    const Bytes iso = MakeIso(dir.path, "0,11702");
-    Spit(dir.path / "dc.cdi", fx::Build({0x80000006, {{{fx::DreamcastAudio()}}, {{DataTrack(iso, 150, 11702)}}}}));
-    ASSERT_EQ(RunProgram({kTrackweld, "dc.cdi", GetParam(), "dc"}, dir.path).status, 0);
-    const Ran iat = RunProgram({"iat", "dc.nrg", "user.iso"}, dir.path);
+    const Bytes iso = MakeIso(dir.path(), "0,11702");
+    Spit(dir.path() / "dc.cdi", fx::Build({0x80000006, {{{fx::DreamcastAudio()}}, {{DataTrack(iso, 150, 11702)}}}}));
+    ASSERT_EQ(RunProgram({kTrackweld, "dc.cdi", GetParam(), "dc"}, dir.path()).status, 0);
+    const Ran iat = RunProgram({"iat", "dc.nrg", "user.iso"}, dir.path());
     EXPECT_EQ(iat.status, 0) << iat.out << iat.err;
     const std::string audioPayload = GetParam()[0] == '1' ? "1063104" : "710304";
     EXPECT_NE(iat.err.find(" Image offset start at " + audioPayload + "\n Sector header 8 bit\n Sector ECC 280 bit\n Block 2336\n"),
               std::string::npos) << iat.err;
-    const Ran list = RunProgram({"isoinfo", "-N", "11702", "-l", "-i", "user.iso"}, dir.path);
+    const Ran list = RunProgram({"isoinfo", "-N", "11702", "-l", "-i", "user.iso"}, dir.path());
     EXPECT_NE(list.out.find("1ST_READ.BIN"), std::string::npos) << list.out << list.err;
-    const Ran file = RunProgram({"isoinfo", "-N", "11702", "-x", "/1ST_READ.BIN;1", "-i", "user.iso"}, dir.path);
-    EXPECT_EQ(file.out, Slurp(dir.path / "files" / "1ST_READ.BIN"));
+    const Ran file = RunProgram({"isoinfo", "-N", "11702", "-x", "/1ST_READ.BIN;1", "-i", "user.iso"}, dir.path());
+    EXPECT_EQ(file.out, Slurp(dir.path() / "files" / "1ST_READ.BIN"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, TrackweldReaders, ::testing::Values("1", "2"),

@@ -2,7 +2,8 @@
 // shell and without a display, and collects what it printed.
 #pragma once
 
-#include <gtest/gtest.h>
+#include "tests/support/process.h"
+#include "tests/support/temp_folder.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -11,21 +12,11 @@
 #include <string>
 #include <vector>
 
-#include <csignal>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace trackweld::test {
 
 namespace fs = std::filesystem;
 
-struct Ran {
-    int status = -1;  // exit status, or -1 when the program did not exit normally
-    std::string out;
-    std::string err;
-};
+using Ran = wk::test::ProcessResult;
 
 inline std::string Slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -37,52 +28,17 @@ inline void Spit(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// argv[0] is the program. Without a display, so that trackweld never opens a dialog.
 // fileSizeLimit > 0: the program's writes fail beyond that many bytes ("File too large").
-inline Ran RunProgram(const std::vector<std::string>& argv, const fs::path& cwd, long fileSizeLimit = 0) {
-    const fs::path out = cwd / ".stdout", err = cwd / ".stderr";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(o, 1);
-        dup2(e, 2);
-        if (fileSizeLimit > 0) {
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    Ran ran;
-    ran.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    ran.out = Slurp(out);
-    ran.err = Slurp(err);
-    fs::remove(out);
-    fs::remove(err);
-    return ran;
+inline Ran RunProgram(const std::vector<std::string>& argv, const fs::path& cwd, std::uint64_t fileSizeLimit = 0) {
+    wk::test::ProcessOptions options;
+    options.workingFolder = cwd;
+    options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+    options.fileSizeLimit = fileSizeLimit;
+    return wk::test::RunProcess(argv[0], {argv.begin() + 1, argv.end()}, options);
 }
 
-// A fresh folder per test, removed afterwards.
-struct ScratchFolder {
-    fs::path path;
-    ScratchFolder() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path = fs::temp_directory_path() /
-               ("trackweld-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" + std::to_string(getpid()));
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~ScratchFolder() { fs::remove_all(path); }
-};
+using ScratchFolder = wk::test::TempFolder;
 
 inline const std::string kTrackweld = std::string(WK_TEST_APP_DIR) + "tools/trackweld";
 

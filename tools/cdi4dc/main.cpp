@@ -1,7 +1,8 @@
 // cdi4dc: wraps an ISO 9660 image into a self-booting Dreamcast DiscJuggler image.
 // Without -d: session 1 is 4 seconds of silence, session 2 the ISO (built for sector
 // 11702) as an XA Mode 2 Form 1 track. With -d: session 1 is the ISO from sector 0,
-// session 2 the ISO's boot area and volume descriptors followed by zeros.
+// session 2 the ISO's boot area and volume descriptor set followed by zeros.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,8 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+
+#include "formats/volume_descriptors.h"
 
 #include "cdi_writer.h"
 #include "command_line.h"
@@ -29,7 +32,7 @@ using cditools::Quoted;
 namespace {
 
 constexpr const char* kUsage = "usage: cdi4dc ISO OUTPUT [-d]\n";
-constexpr std::uint32_t kHeaderSectors = 18;  // IP.BIN and the two volume descriptors
+constexpr std::uint32_t kHeaderSectors = 18;  // IP.BIN, a volume descriptor and the terminator
 // The header image of a Data/Data disc and the silence of an Audio/Data one: each the
 // shortest track there is.
 constexpr std::uint32_t kHeaderImageSectors = formats::kShortestTrackSectors;
@@ -104,19 +107,35 @@ std::string DescriptorName(const fs::path& output) {
     return name;
 }
 
+// The sectors of the header image that come from the ISO: IP.BIN and the volume
+// descriptor set up to and including its terminator (with Joliet that is sector 18).
+std::uint32_t HeaderSectorsFromIso(const Input& iso) {
+    const std::uint32_t present = std::min(iso.sectors, kHeaderImageSectors);
+    const std::uint32_t first = formats::kDescriptorSetFirstSector;
+    std::vector<std::uint8_t> set(std::size_t(present - first) * kUserSize);
+    iso.Read(first, present - first, set.data());
+    const formats::DescriptorSet found = formats::FindDescriptorSet(set);
+    if (found.end != formats::DescriptorSetEnd::Terminated)
+        throw Failure{Quoted(iso.path) + " has no volume descriptor set terminator within its first " +
+                      std::to_string(kHeaderImageSectors) + " sectors"};
+    return first + std::uint32_t(found.sectors);
+}
+
 // The sessions of the two Dreamcast layouts.
 // Audio/Data: 4 seconds of silence, then the ISO (built for sector 11702) as a data session.
 // Data/Data: the ISO from sector 0, then the 300-sector header image as a second session:
-// IP.BIN and the volume descriptors, then zeros, the same sectors as data02.iso.
+// IP.BIN and the volume descriptor set, then zeros, the same sectors as data02.iso.
 std::vector<SessionSource> Sessions(const Input& iso, bool dataData) {
     const SectorReader wholeIso = [&iso](std::uint64_t first, std::size_t count, std::uint8_t* into, std::size_t stride) {
         iso.ReadSpread(first, count, into, stride);
     };
     const TrackSource isoTrack{TrackMode::Mode2, iso.sectors, kPregap, wholeIso};
     if (!dataData) return {{{TrackMode::Audio, kSilenceSectors, kPregap, nullptr}}, {isoTrack}};
-    const SectorReader header = [&iso](std::uint64_t first, std::size_t count, std::uint8_t* into, std::size_t stride) {
+    const std::uint32_t fromIso = HeaderSectorsFromIso(iso);
+    const SectorReader header = [&iso, fromIso](std::uint64_t first, std::size_t count, std::uint8_t* into,
+                                                std::size_t stride) {
         for (std::size_t i = 0; i < count; ++i, ++first, into += stride) {
-            if (first < kHeaderSectors)
+            if (first < fromIso)
                 iso.Read(first, 1, into);
             else
                 std::memset(into, 0, kUserSize);

@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace wk::test {
 
@@ -12,7 +15,8 @@ class TempFolder {
 public:
     TempFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "wk-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+        path_ = pattern;
     }
     ~TempFolder() {
         std::error_code ec;
@@ -23,6 +27,7 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
     std::string str() const { return path_.string(); }
+    std::filesystem::path operator/(const std::string& relative) const { return path_ / relative; }
 
     // Writes a file of the given content below the folder, creating its parent folders.
     std::filesystem::path write(const std::string& relative, const std::string& content) const {
