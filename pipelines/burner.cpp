@@ -78,12 +78,14 @@ bool SelectBurner(JobContext& ctx, SessionOptions& options) {
     }
     // Drives were found when the scan listed any, also before a line it could not read.
     if (scan.entries.empty()) return false;
-    BurnerDialog dialog{scan.entries, [&](int selected) {
+    std::vector<std::string> addresses;
+    for (const std::string& entry : scan.entries) addresses.push_back(DriveAddress(entry));
+    BurnerDialog dialog{scan.entries, addresses, [&](int selected) {
                             if (selected < 0 || std::size_t(selected) >= scan.entries.size()) {
                                 ctx.ui.message(MessageKind::Error, "Please select your CD burner.");
                                 return false;
                             }
-                            options.burnerDevice = DriveAddress(scan.entries[std::size_t(selected)]);
+                            options.burnerDevice = addresses[std::size_t(selected)];
                             return true;
                         }};
     return ctx.ui.selectBurner(dialog);

@@ -37,6 +37,7 @@ struct FileListDialog {
 // dialog or tells the user why not and returns false to keep it open.
 struct BurnerDialog {
     std::vector<std::string> entries;
+    std::vector<std::string> addresses;  // each entry's address, for naming a drive without the list
     std::function<bool(int selected)> accept;
 };
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wk {
 
@@ -47,7 +48,7 @@ struct SessionOptions {
     std::string burnerDevice;
     std::string mainBinary;
     std::string mrLogo;
-    std::string cddaTrackList;
+    std::vector<std::string> cddaTrackList;  // the audio session's tracks, one path each
     bool ipReady = false;
 };
 
