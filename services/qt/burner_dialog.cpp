@@ -67,7 +67,11 @@ BurnerSelectionDialog::BurnerSelectionDialog(const BurnerDialog& request, QWidge
     setFixedSize(283, 171);
     connect(ok, &QPushButton::clicked, this, &BurnerSelectionDialog::okClicked);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(drives_, &QListWidget::itemDoubleClicked, this, &BurnerSelectionDialog::okClicked);
+    // A double-click chooses the entry it lands on.
+    connect(drives_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        drives_->setCurrentItem(item);
+        okClicked();
+    });
 }
 
 void BurnerSelectionDialog::keyPressEvent(QKeyEvent* event) {
@@ -126,9 +130,15 @@ CddaTrackSelectionDialog::CddaTrackSelectionDialog(const CddaTrackDialog& reques
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(right, &QPushButton::clicked, this, &CddaTrackSelectionDialog::addSelected);
-    connect(available_, &QListWidget::itemDoubleClicked, this, &CddaTrackSelectionDialog::addSelected);
+    connect(available_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        available_->setCurrentItem(item);
+        addSelected();
+    });
     connect(left, &QPushButton::clicked, this, &CddaTrackSelectionDialog::removeSelected);
-    connect(chosen_, &QListWidget::itemDoubleClicked, this, &CddaTrackSelectionDialog::removeSelected);
+    connect(chosen_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        chosen_->setCurrentItem(item);
+        removeSelected();
+    });
     connect(up, &QPushButton::clicked, this, [this] { move(-1); });
     connect(down, &QPushButton::clicked, this, [this] { move(+1); });
     connect(ok, &QPushButton::clicked, this, &CddaTrackSelectionDialog::okClicked);
