@@ -56,9 +56,7 @@ constexpr const char* kMsinfoQuestion =
 
 // An ISO builder run that must leave `output`; false after the error message.
 bool BuildIso(JobContext& ctx, const IsoImage& image) {
-    std::error_code ec;
-    fs::remove(image.output, ec);
-    if (ctx.run(IsoBuilder(ctx.tools, image), ConsoleWindow::Shown).succeeded() && FileExists(image.output)) return true;
+    if (RunForFile(ctx, IsoBuilder(ctx.tools, image), image.output)) return true;
     ctx.ui.message(MessageKind::Error, "Sorry, there was an error creating the ISO image.");
     return false;
 }
@@ -71,19 +69,13 @@ IsoImage FolderImage(const SessionOptions& options, const std::string& output) {
     image.folder = options.selfbootFolder;
     image.sessionPlace = SessionPlace::BeforeLabel;
     // IP.BIN only as the boot area: the tree leaves it out.
-    if (options.bootsectorOnly) image.excluded = IpBinPath(options.selfbootFolder);
+    if (options.bootsectorOnly) image.excluded = ipbin::IpBinPath(options.selfbootFolder);
     return image;
 }
 
-void RemoveIfThere(const std::string& path) {
-    std::error_code ec;
-    fs::remove(path, ec);
-    if (ec) throw systemError(ec.value());
-}
-
-// Runs a job's body; an unexpected failure shows the error report under the heading.
-void Run(JobContext& ctx, const char* procedure, const std::function<void()>& body) {
-    RunJob(ctx, procedure, kModule, body);
+// Runs a job's body under the trap at its top, with the job's heading.
+JobResult Run(JobContext& ctx, const char* procedure, const std::function<JobResult()>& body) {
+    return RunJob(ctx, procedure, kModule, body);
 }
 
 bool IsTrackFileName(const std::string& name) {
@@ -140,73 +132,80 @@ DiscJugglerPlan PlanDiscJugglerBurn(const std::string& imageFile) {
     return plan;
 }
 
-void Burn_AudioData_CD(JobContext& ctx, SessionOptions& options) {
-    Run(ctx, "Burn_AudioData_CD", [&] {
-        if (!SelectBurner(ctx, options)) return;
-        if (!PrepareSelfbootFolder(ctx, options)) return;
+JobResult Burn_AudioData_CD(JobContext& ctx, SessionOptions& options) {
+    return Run(ctx, "Burn_AudioData_CD", [&] {
+        if (!SelectBurner(ctx, options)) return JobResult::Ended;
+        if (!PrepareSelfbootFolder(ctx, options)) return JobResult::Ended;
         const std::string dummyTrack = ctx.workFile("audio.raw");
-        if (options.addDummyFile && !options.burnCddaTracks) MakeDummyFile(ctx, dummyAudioTrack, 0, options);
-        if (options.burnCddaTracks && !SelectCddaTracks(ctx, options)) return;
+        if (options.addDummyFile && !options.burnCddaTracks)
+            ShowFailure(ctx.ui, MakeDummyFile(ctx, DummyKind::AudioTrack, 0, options));
+        if (options.burnCddaTracks && !SelectCddaTracks(ctx, options)) return JobResult::Ended;
 
         std::vector<std::string> tracks;
         if (options.burnCddaTracks) tracks = options.cddaTrackList;
         else if (options.addDummyFile) tracks = {dummyTrack};
         else tracks = {ctx.tools.path(DataFile::AudioTrack)};
+        ctx.events.step("Writing the audio session", 1, 2);
         const bool written = WriteToDisc(ctx, AudioSessionWrite(ctx.tools, options.burnerDevice, options.burnSpeed, tracks));
         if (options.burnCddaTracks) RemoveCddaWorkFolder(ctx.tools);
-        if (!written) return;
+        if (!written) return JobResult::Failed;
 
         const auto info = AskTheDisc(ctx, options, kMsinfoQuestion);
-        if (!info) return;
+        if (!info) return JobResult::Failed;
         if (options.burnCddaTracks && options.addDummyFile)
-            MakeDummyFile(ctx, dummyDataFile, std::int32_t(info->nextWritable), options);
+            ShowFailure(ctx.ui, MakeDummyFile(ctx, DummyKind::DataFile, std::int32_t(info->nextWritable), options));
 
         IsoImage image = FolderImage(options, ctx.workFile("data02.iso"));
-        image.bootArea = IpBinPath(options.selfbootFolder);
+        image.bootArea = ipbin::IpBinPath(options.selfbootFolder);
         image.sessionOffset = info->sessionOffset;
-        if (!BuildIso(ctx, image)) return;
+        if (!BuildIso(ctx, image)) return JobResult::Failed;
+        ctx.events.step("Writing the data session", 2, 2);
         if (!WriteToDisc(ctx, SelfbootDataWrite(ctx.tools, options.burnerDevice, options.burnSpeed, image.output,
                                                 SessionEnd::LastSession)))
-            return;
+            return JobResult::Failed;
         if (ctx.ui.ask(MessageKind::Information,
                        "The CD was successfully written.\r\nDo you want to delete the burned CD images?")) {
-            RemoveIfThere(dummyTrack);
-            RemoveIfThere(image.output);
+            RemoveIfPresent(dummyTrack);
+            RemoveIfPresent(image.output);
         }
+        return JobResult::Succeeded;
     });
 }
 
-void Burn_DataData_CD(JobContext& ctx, SessionOptions& options) {
-    Run(ctx, "Burn_DataData_CD", [&] {
-        if (!SelectBurner(ctx, options)) return;
-        if (!PrepareSelfbootFolder(ctx, options)) return;
-        if (options.addDummyFile) MakeDummyFile(ctx, dummyDataFile, 0, options);
+JobResult Burn_DataData_CD(JobContext& ctx, SessionOptions& options) {
+    return Run(ctx, "Burn_DataData_CD", [&] {
+        if (!SelectBurner(ctx, options)) return JobResult::Ended;
+        if (!PrepareSelfbootFolder(ctx, options)) return JobResult::Ended;
+        if (options.addDummyFile) ShowFailure(ctx.ui, MakeDummyFile(ctx, DummyKind::DataFile, 0, options));
         const IsoImage image = FolderImage(options, ctx.workFile("data01.iso"));
-        if (!BuildIso(ctx, image)) return;
+        if (!BuildIso(ctx, image)) return JobResult::Failed;
         const std::string header = ctx.workFile("data02.iso");
-        RemoveIfThere(header);
-        CreateISOHeader(image.output, IpBinPath(options.selfbootFolder), ctx.ui);
-        if (!FileExists(header)) return;  // its error report has been shown
+        RemoveIfPresent(header);
+        if (ShowFailure(ctx.ui, CreateISOHeader(image.output, ipbin::IpBinPath(options.selfbootFolder), header)))
+            return JobResult::Failed;
+        ctx.events.step("Writing the first session", 1, 2);
         if (!WriteToDisc(ctx, SelfbootDataWrite(ctx.tools, options.burnerDevice, options.burnSpeed, image.output,
                                                 SessionEnd::MoreSessions)))
-            return;
+            return JobResult::Failed;
+        ctx.events.step("Writing the second session", 2, 2);
         if (!WriteToDisc(ctx, SelfbootDataWrite(ctx.tools, options.burnerDevice, options.burnSpeed, header,
                                                 SessionEnd::LastSession)))
-            return;
+            return JobResult::Failed;
         if (ctx.ui.ask(MessageKind::Information,
                        "The CD was successfully written.\r\nDo you want to delete the burned CD images?")) {
-            RemoveIfThere(image.output);
-            RemoveIfThere(header);
+            RemoveIfPresent(image.output);
+            RemoveIfPresent(header);
         }
+        return JobResult::Succeeded;
     });
 }
 
-void Burn_Multisession_CD(JobContext& ctx, SessionOptions& options) {
-    Run(ctx, "Burn_Multisession_CD", [&] {
-        if (!SelectBurner(ctx, options)) return;
+JobResult Burn_Multisession_CD(JobContext& ctx, SessionOptions& options) {
+    return Run(ctx, "Burn_Multisession_CD", [&] {
+        if (!SelectBurner(ctx, options)) return JobResult::Ended;
         const std::string answer =
             ctx.run(MultisessionQuery(ctx.tools, options.burnerDevice), Captured(ConsoleWindow::Hidden)).output;
-        std::optional<MultisessionInfo> info = ReadMultisessionAnswer(answer);
+        const std::optional<MultisessionInfo> info = ReadMultisessionAnswer(answer);
         bool blank = false;
         if (!info) {
             if (answer.find("Cannot read session offset") != std::string::npos)
@@ -219,31 +218,32 @@ void Burn_Multisession_CD(JobContext& ctx, SessionOptions& options) {
                                "There was an error getting the multisession information. Do\r\n"
                                "you want to read the error CDRecord gave?"))
                     ctx.ui.message(MessageKind::Error, answer);
-                return;
+                return JobResult::Failed;
             }
         }
         IsoImage image = FolderImage(options, ctx.workFile("data.iso"));
         image.excluded.clear();  // a plain data session: IP.BIN is a file like any other
         image.sessionOffset = blank ? "0,0" : info->sessionOffset;
         if (!blank && options.mergePreviousSession != 0) image.mergeDevice = options.burnerDevice;
-        if (!BuildIso(ctx, image)) return;
+        if (!BuildIso(ctx, image)) return JobResult::Failed;
         if (!WriteToDisc(ctx, MultisessionWrite(ctx.tools, options.burnerDevice, options.burnSpeed, image.output)))
-            return;
+            return JobResult::Failed;
         if (ctx.ui.ask(MessageKind::Information,
                        "The multisession CD was successfully written.\r\nDo you want to delete the burned CD image?"))
-            RemoveIfThere(image.output);
+            RemoveIfPresent(image.output);
+        return JobResult::Succeeded;
     });
 }
 
-void Burn_DiscJuggler_Image(JobContext& ctx, SessionOptions& options) {
-    Run(ctx, "Burn_DiscJuggler_Image", [&] {
-        if (!SelectBurner(ctx, options)) return;
+JobResult Burn_DiscJuggler_Image(JobContext& ctx, SessionOptions& options) {
+    return Run(ctx, "Burn_DiscJuggler_Image", [&] {
+        if (!SelectBurner(ctx, options)) return JobResult::Ended;
         DiscJugglerPlan plan;
         try {
             plan = PlanDiscJugglerBurn(options.imageFile);
         } catch (const DiscShapeError& e) {
             ctx.ui.message(MessageKind::Error, e.message);
-            return;
+            return JobResult::Failed;
         }
         const std::string temp = ctx.workFile("temp");
         fs::create_directories(temp);
@@ -251,9 +251,10 @@ void Burn_DiscJuggler_Image(JobContext& ctx, SessionOptions& options) {
         for (const fs::directory_entry& entry : fs::directory_iterator(temp))
             if (entry.is_regular_file() && IsTrackFileName(entry.path().filename().string()))
                 fs::remove(entry.path());
+        ctx.events.step("Ripping the DiscJuggler image", 1, 3);
         const RunResult rip = ctx.run(Ripper(ctx.tools, options.imageFile, temp), Captured(ConsoleWindow::Shown));
-        RemoveIfThere(temp + "/tdisc.cue");
-        RemoveIfThere(temp + "/tdisc2.cue");
+        RemoveIfPresent(temp + "/tdisc.cue");
+        RemoveIfPresent(temp + "/tdisc2.cue");
         bool ripped = rip.succeeded() && FileExists(temp + "/" + plan.secondSession);
         std::vector<std::string> first;
         for (const std::string& name : plan.firstSession) {
@@ -264,51 +265,58 @@ void Burn_DiscJuggler_Image(JobContext& ctx, SessionOptions& options) {
             if (ctx.ui.ask(MessageKind::Error, "Sorry, there was an error ripping the DiscJuggler image.\r\n"
                                                "Do you want to read the error the ripper gave?"))
                 ctx.ui.message(MessageKind::Error, rip.output);
-            return;
+            return JobResult::Failed;
         }
+        ctx.events.step("Writing the first session", 2, 3);
         if (!WriteToDisc(ctx, RippedSessionWrite(ctx.tools, options.burnerDevice, options.burnSpeed, first,
                                                  plan.audio ? RippedSession::FirstAudio : RippedSession::FirstData)))
-            return;
+            return JobResult::Failed;
         // The data session boots only where it was built to lie.
         const auto info = AskTheDisc(ctx, options, kMsinfoQuestion);
-        if (!info) return;
+        if (!info) return JobResult::Failed;
         if (info->nextWritable != plan.dataStart) {
             ctx.ui.message(MessageKind::Error,
                            "The data session of this image was built to start at sector " +
-                               std::to_string(plan.dataStart) + ", but the CD's next writable\r\nsector is " +
+                               std::to_string(plan.dataStart) + ", but the CD's next\r\nwritable sector is " +
                                std::to_string(info->nextWritable) +
                                ". Such a CD would not boot, so the data session was not written.");
-            return;
+            return JobResult::Failed;
         }
+        ctx.events.step("Writing the second session", 3, 3);
         if (!WriteToDisc(ctx, RippedSessionWrite(ctx.tools, options.burnerDevice, options.burnSpeed,
                                                  {temp + "/" + plan.secondSession}, RippedSession::Second)))
-            return;
+            return JobResult::Failed;
         if (ctx.ui.ask(MessageKind::Information,
                        "The DiscJuggler image was successfully written.\r\nDo you want to delete the ripped files?")) {
             fs::permissions(temp, fs::perms::owner_all, fs::perm_options::add);
             fs::remove_all(temp);
         }
+        return JobResult::Succeeded;
     });
 }
 
-void Burn_ISO_Image(JobContext& ctx, SessionOptions& options) {
-    Run(ctx, "Burn_ISO_Image", [&] {
-        if (!SelectBurner(ctx, options)) return;
-        if (!WriteToDisc(ctx, ImageWrite(ctx.tools, options.burnerDevice, options.burnSpeed, options.imageFile,
-                                         ImageKind::Iso, options.multisession != 0)))
-            return;
-        ctx.ui.message(MessageKind::Information, "The ISO image was successfully written.");
+namespace {
+
+JobResult BurnImage(JobContext& ctx, SessionOptions& options, const char* procedure, ImageKind kind,
+                    const char* done) {
+    return Run(ctx, procedure, [&] {
+        if (!SelectBurner(ctx, options)) return JobResult::Ended;
+        if (!WriteToDisc(ctx, ImageWrite(ctx.tools, options.burnerDevice, options.burnSpeed, options.imageFile, kind,
+                                         options.multisession != 0)))
+            return JobResult::Failed;
+        ctx.ui.message(MessageKind::Information, done);
+        return JobResult::Succeeded;
     });
 }
 
-void Burn_CUE_sheet(JobContext& ctx, SessionOptions& options) {
-    Run(ctx, "Burn_CUE_sheet", [&] {
-        if (!SelectBurner(ctx, options)) return;
-        if (!WriteToDisc(ctx, ImageWrite(ctx.tools, options.burnerDevice, options.burnSpeed, options.imageFile,
-                                         ImageKind::CueSheet, options.multisession != 0)))
-            return;
-        ctx.ui.message(MessageKind::Information, "The CUE sheet was successfully written.");
-    });
+}  // namespace
+
+JobResult Burn_ISO_Image(JobContext& ctx, SessionOptions& options) {
+    return BurnImage(ctx, options, "Burn_ISO_Image", ImageKind::Iso, "The ISO image was successfully written.");
+}
+
+JobResult Burn_CUE_sheet(JobContext& ctx, SessionOptions& options) {
+    return BurnImage(ctx, options, "Burn_CUE_sheet", ImageKind::CueSheet, "The CUE sheet was successfully written.");
 }
 
 }  // namespace wk

@@ -5,6 +5,7 @@
 // with an error, never with the success message.
 #pragma once
 
+#include "pipelines/prepare.h"
 #include "services/job.h"
 #include "services/session_options.h"
 
@@ -15,12 +16,12 @@
 
 namespace wk {
 
-void Burn_AudioData_CD(JobContext& ctx, SessionOptions& options);
-void Burn_DataData_CD(JobContext& ctx, SessionOptions& options);
-void Burn_Multisession_CD(JobContext& ctx, SessionOptions& options);
-void Burn_DiscJuggler_Image(JobContext& ctx, SessionOptions& options);
-void Burn_ISO_Image(JobContext& ctx, SessionOptions& options);
-void Burn_CUE_sheet(JobContext& ctx, SessionOptions& options);
+JobResult Burn_AudioData_CD(JobContext& ctx, SessionOptions& options);
+JobResult Burn_DataData_CD(JobContext& ctx, SessionOptions& options);
+JobResult Burn_Multisession_CD(JobContext& ctx, SessionOptions& options);
+JobResult Burn_DiscJuggler_Image(JobContext& ctx, SessionOptions& options);
+JobResult Burn_ISO_Image(JobContext& ctx, SessionOptions& options);
+JobResult Burn_CUE_sheet(JobContext& ctx, SessionOptions& options);
 
 // The recorder's multisession answer, "START,NEXT" and one line end.
 struct MultisessionInfo {
