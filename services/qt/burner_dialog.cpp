@@ -56,6 +56,7 @@ BurnerSelectionDialog::BurnerSelectionDialog(const BurnerDialog& request, QWidge
     drives_->setSelectionMode(QAbstractItemView::SingleSelection);
     // The 100 blanks keep the address out of sight: the list shows no sideways scroll.
     drives_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    drives_->setTextElideMode(Qt::ElideNone);
     for (const std::string& entry : request.entries) drives_->addItem(QString::fromLocal8Bit(entry));
     drives_->setGeometry(8, 8, 265, 108);
     QPushButton* ok = Button(QStringLiteral("OK"), this);
