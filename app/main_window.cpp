@@ -1,24 +1,32 @@
 #include "app/main_window.h"
 
+#include "app/association_dialog.h"
 #include "app/browse.h"
+#include "app/disc_header_dialog.h"
 #include "app/picture_button.h"
 #include "app/startup.h"
 #include "app/wrapped_check_box.h"
+#include "selfboot/disc_header.h"
 #include "services/convert.h"
 #include "services/error.h"
 #include "services/interaction.h"
 #include "services/paths.h"
+#include "services/qt/read_url.h"
 #include "services/settings.h"
+#include "services/update_check.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
+#include <QUrl>
 
 #include <algorithm>
 #include <iostream>
@@ -44,6 +52,17 @@ constexpr int kCaption = 345;
 constexpr int kMenuBar = 300;
 
 const QColor kBackground(109, 65, 65);
+
+const char* const kAboutText =
+    "A selfboot toolkit for Dreamcast.\n"
+    "\n"
+    "Thanks (in no order):\n"
+    "    the Dreamcast homebrew scene, for the discs worth burning\n"
+    "    the testers of the first self-booting discs\n"
+    "    the makers of cdrtools, genisoimage, mpg123 and SoX\n"
+    "\n"
+    "Made by the Wyvernkiln developers.\n"
+    "https://wyvernkiln.org/";
 
 const char* const kSeflbootFolder = "Seflboot folder:";
 const QString kAudioData = QString::fromUtf8(Caption(DiscFormat::AudioData));
@@ -230,6 +249,7 @@ void MainWindow::buildMenus() {
     mnuExtrasInsertMRlogo_ = toggle(extras, "mnuExtrasInsertMRlogo", "Insert MR logo", Qt::CTRL | Qt::Key_I, false);
     mnuExtrasBootsectorOnly_ =
         toggle(extras, "mnuExtrasBootsectorOnly", "Bootsector only (IP.BIN)", Qt::CTRL | Qt::Key_B, false);
+    extras->addAction("Disc header...", this, &MainWindow::discHeaderClicked)->setObjectName("mnuExtrasDiscHeader");
     extras->addSeparator()->setObjectName("mnuBar2");
     extras->addAction("Associate Extensions", this, &MainWindow::associateClicked)->setObjectName("mnuExtrasAssociate");
 
@@ -369,11 +389,33 @@ void MainWindow::browseClicked() {
         txtCDlabel_->selectAll();
     }
 }
-// The Process, Associate, Check for Update and About actions arrive later.
+// The Process action arrives later.
 void MainWindow::processClicked() {}
-void MainWindow::associateClicked() {}
-void MainWindow::checkForUpdateClicked() {}
-void MainWindow::aboutClicked() {}
+void MainWindow::associateClicked() {
+    AssociationDialog dialog(this);
+    dialog.run();
+}
+
+void MainWindow::discHeaderClicked() {
+    DiscHeaderDialog dialog(session_.discHeader, session_.selfbootFolder, *interaction_, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    session_.discHeader = dialog.choice();
+    SaveDiscHeader(session_.discHeader);
+}
+
+void MainWindow::checkForUpdateClicked() {
+    if (!interaction_) return;
+    CheckForUpdate(
+        *interaction_, [](const std::string& address) { return ReadUrlText(address); },
+        [](const std::string& address) { QDesktopServices::openUrl(QUrl(QString::fromStdString(address))); });
+}
+
+void MainWindow::aboutClicked() {
+    QMessageBox about(QMessageBox::Information, QStringLiteral("About ") + kProgramVersion, qs(kAboutText),
+                      QMessageBox::Ok, this);
+    about.setObjectName("aboutBox");
+    about.exec();
+}
 
 // Each control writes its field of the record as it changes, so that the record is
 // current whenever a job or a test reads it.
@@ -421,6 +463,7 @@ bool MainWindow::formLoad(const std::vector<std::string>& args, const std::strin
         interaction_->message(MessageKind::Error, "Sorry, one or more files is missing.");
         return false;
     }
+    session_.discHeader = LoadDiscHeader();
     try {
         restoreOptions();
     } catch (const RuntimeError& error) {

@@ -57,6 +57,9 @@ public:
     void browseClicked();
     void processClicked();
     void associateClicked();
+    // Extras, "Disc header...": the dialog; OK keeps its choice in the record and the
+    // settings file.
+    void discHeaderClicked();
     void checkForUpdateClicked();
     void aboutClicked();
 
