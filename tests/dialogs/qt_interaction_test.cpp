@@ -2,6 +2,7 @@
 // the selection dialog's caption, list, refusals and answer, and the file and folder
 // choosers' titles, filters, default names and results. With WK_SCREENSHOT_DIR set (the
 // screenshot script under Xvfb) the selection dialogs are also saved as pictures.
+#include "app/browse.h"
 #include "modal.h"
 #include "selfboot/main_binary.h"
 #include "services/qt/file_list_dialog.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -225,7 +227,7 @@ TEST_F(SelectionDialog, MainBinaryChoiceThroughTheRealDialogs) {
 TEST(QtNameFilters, BlankSeparatedPatternsKeepingTheNames) {
     EXPECT_EQ(QtNameFilters("All supported (*.cdi; *.iso; *.cue)|*.cdi; *.iso; *.cue|ISO image (*.iso)|*.iso|"
                             "All files (*.*)|*.*"),
-              (QStringList{"All supported (*.cdi *.iso *.cue)", "ISO image (*.iso)", "All files (*.*)"}));
+              (QStringList{"All supported (*.cdi *.iso *.cue)", "ISO image (*.iso)", "All files (*)"}));
     EXPECT_EQ(QtNameFilters(std::string("Images\0*.cdi;*.nrg\0", 19)), QStringList{"Images (*.cdi *.nrg)"});
 }
 
@@ -244,7 +246,7 @@ TEST_F(FileChoosers, OpenOffersTheFiltersAndOnlyExistingFiles) {
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), "Open");
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
-        EXPECT_EQ(dialog->nameFilters(), (QStringList{"ISO image (*.iso)", "All files (*.*)"}));
+        EXPECT_EQ(dialog->nameFilters(), (QStringList{"ISO image (*.iso)", "All files (*)"}));
         EXPECT_EQ(dialog->selectedNameFilter(), "ISO image (*.iso)");
         dialog->setDirectory(dir.path());
         dialog->selectFile(dir.filePath("game.iso"));
@@ -254,6 +256,49 @@ TEST_F(FileChoosers, OpenOffersTheFiltersAndOnlyExistingFiles) {
 
     OnNextModal([&](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
     EXPECT_EQ(ui.chooseOpenFile("All files (*.*)|*.*", true), "");
+}
+
+// The names the open dialog lists, sorted and joined by blanks. The folder is read in
+// the background: the list is taken once it is the expected one or after two seconds.
+std::string Listed(QFileDialog* dialog, const QStringList& expected) {
+    auto* view = dialog->findChild<QListView*>("listView");
+    if (view == nullptr) return "no list view";
+    QStringList names;
+    auto read = [&] {
+        names.clear();
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row)
+            names << view->model()->index(row, 0, root).data().toString();
+        names.sort();
+        return names == expected;
+    };
+    QTest::qWaitFor(read, 2000);
+    return names.join(u' ').toStdString();
+}
+
+// Each filter of the image chooser, through the real dialog: "All files" lists a name
+// without a dot as well (gameiso, typed by hand before), the others their own kinds.
+TEST_F(FileChoosers, EachFilterListsItsFiles) {
+    for (const char* name : {"gameiso", "game.iso", "disc.cdi", "track.cue", "notes.txt"}) Touch(dir.filePath(name));
+    // In the order of the filters: all supported, DiscJuggler, ISO, CUE, all files.
+    const QStringList listed[] = {{"disc.cdi", "game.iso", "track.cue"},
+                                  {"disc.cdi"},
+                                  {"game.iso"},
+                                  {"track.cue"},
+                                  {"disc.cdi", "game.iso", "gameiso", "notes.txt", "track.cue"}};
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(dir.path());
+        const QStringList filters = dialog->nameFilters();
+        EXPECT_EQ(filters.size(), 5);
+        for (qsizetype i = 0; i < std::min<qsizetype>(filters.size(), 5); ++i) {
+            dialog->selectNameFilter(filters[i]);
+            EXPECT_EQ(Listed(dialog, listed[i]), listed[i].join(u' ').toStdString()) << filters[i].toStdString();
+        }
+        dialog->reject();
+    });
+    ui.chooseOpenFile(kImageFilter, true);
 }
 
 TEST_F(FileChoosers, SaveOffersTheDefaultNameAndAppendsTheExtension) {
