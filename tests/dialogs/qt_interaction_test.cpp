@@ -5,6 +5,7 @@
 #include "app/browse.h"
 #include "modal.h"
 #include "selfboot/main_binary.h"
+#include "services/dialogs.h"
 #include "services/qt/file_list_dialog.h"
 #include "services/qt/name_filters.h"
 #include "services/qt/qt_interaction.h"
@@ -322,28 +323,62 @@ TEST_F(FileChoosers, SaveOffersTheDefaultNameAndAppendsTheExtension) {
     EXPECT_EQ(ui.chooseSaveFile(request), dir.filePath("game.cdi").toStdString());
 }
 
+// The question about replacing a file concerns the file that is written: "old." and
+// "old" are old.cdi, which exists.
 TEST_F(FileChoosers, SaveAsksBeforeReplacingAFile) {
     Touch(dir.filePath("old.cdi"));
     SaveRequest request;
     request.filter = "All files (*.*)|*.*|";
     request.defaultName = "old.cdi";
     request.defaultExtension = "cdi";
-    bool asked = false;
-    OnNextModal([&](QWidget* w) {
-        auto* dialog = qobject_cast<QFileDialog*>(w);
-        ASSERT_NE(dialog, nullptr);
-        dialog->setDirectory(dir.path());
-        dialog->findChild<QLineEdit*>("fileNameEdit")->setText("old");
-        OnNextModal(
-            [&](QWidget* box) {
-                asked = qobject_cast<QMessageBox*>(box) != nullptr;
-                Click(box, "Yes");
-            },
-            dialog);
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-    EXPECT_EQ(ui.chooseSaveFile(request), dir.filePath("old.cdi").toStdString());
-    EXPECT_TRUE(asked);
+    for (const char* typed : {"old", "old.", "old.cdi"}) {
+        SCOPED_TRACE(typed);
+        QString question;
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            dialog->setDirectory(dir.path());
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(typed);
+            OnNextModal(
+                [&](QWidget* box) {
+                    if (auto* message = qobject_cast<QMessageBox*>(box)) question = message->text();
+                    Click(box, "Yes");
+                },
+                dialog);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        EXPECT_EQ(ui.chooseSaveFile(request), dir.filePath("old.cdi").toStdString());
+        EXPECT_TRUE(question.contains("old.cdi")) << question.toStdString();
+    }
+}
+
+// "image." is image.cdi. It was image..cdi once the dialog had closed, and so replaced
+// that file without the question; now the question, if any, concerns image.cdi.
+TEST_F(FileChoosers, SaveNameEndingInADotGetsTheExtensionBeforeTheQuestion) {
+    Touch(dir.filePath("image..cdi"));
+    for (bool imageExists : {false, true}) {
+        SCOPED_TRACE(imageExists ? "image.cdi exists" : "no image.cdi");
+        if (imageExists) Touch(dir.filePath("image.cdi"));
+        QString question;
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            dialog->setDirectory(dir.path());
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText("image.");
+            if (imageExists)
+                OnNextModal(
+                    [&](QWidget* box) {
+                        if (auto* message = qobject_cast<QMessageBox*>(box)) question = message->text();
+                        Click(box, "Yes");
+                    },
+                    dialog);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        EXPECT_EQ(ShowSave(ui, "All files (*.*)|*.*|", saveDiscJuggler, kOverwritePrompt, "GAME"),
+                  dir.filePath("image.cdi").toStdString());
+        EXPECT_EQ(question.isEmpty(), !imageExists);
+        EXPECT_TRUE(question.isEmpty() || question.startsWith("image.cdi already exists")) << question.toStdString();
+    }
 }
 
 TEST_F(FileChoosers, FolderChooserReturnsTheFolder) {
