@@ -15,7 +15,7 @@ bool MultisessionBoxShown(const std::string& imageFile) {
 BrowseResult BrowseClicked(SessionOptions& options, UserInteraction& ui) {
     BrowseResult result;
     selfboot::Trap(ui, "imgBrowse_Click", "frmMain", [&] {
-        if (options.mode == kModeCDImageBurner) {
+        if (options.mode == Mode::CDImageBurner) {
             const std::string image = ShowOpen(ui, kImageFilter, kFileMustExist);
             if (image.empty()) return;
             options.imageFile = image;

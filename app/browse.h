@@ -3,7 +3,7 @@
 // mode it asks for the image to burn.
 #pragma once
 
-#include "app/session_options.h"
+#include "services/session_options.h"
 #include "services/interaction.h"
 
 #include <string>

@@ -1,9 +1,7 @@
 // wyvernkiln: the window program.
 #include "app/main_window.h"
-#include "app/tool_console.h"
 #include "services/instance.h"
 #include "services/qt/qt_interaction.h"
-#include "services/runner.h"
 
 #include <QApplication>
 
@@ -19,12 +17,8 @@ int main(int argc, char** argv) {
     wk::MainWindow window;
     wk::QtInteraction interaction(&window);
     window.setInteraction(&interaction);
-    wk::ToolConsole console(&window);
-    wk::SetToolWatcher(&console);
 
     if (!window.formLoad(args, wk::DefaultInstanceLockFile())) return 0;
     window.showCentred();
-    const int status = QApplication::exec();
-    wk::SetToolWatcher(nullptr);
-    return status;
+    return QApplication::exec();
 }

@@ -1,23 +1,32 @@
 #include "app/main_window.h"
 
+#include "app/association_dialog.h"
 #include "app/browse.h"
+#include "app/disc_header_dialog.h"
 #include "app/picture_button.h"
 #include "app/startup.h"
 #include "app/wrapped_check_box.h"
+#include "selfboot/disc_header.h"
 #include "services/convert.h"
 #include "services/error.h"
 #include "services/interaction.h"
+#include "services/paths.h"
+#include "services/qt/read_url.h"
 #include "services/settings.h"
+#include "services/update_check.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
+#include <QUrl>
 
 #include <algorithm>
 #include <iostream>
@@ -44,7 +53,21 @@ constexpr int kMenuBar = 300;
 
 const QColor kBackground(109, 65, 65);
 
+const char* const kAboutText =
+    "A selfboot toolkit for Dreamcast.\n"
+    "\n"
+    "Thanks (in no order):\n"
+    "    the Dreamcast homebrew scene, for the discs worth burning\n"
+    "    the testers of the first self-booting discs\n"
+    "    the makers of cdrtools, genisoimage, mpg123 and SoX\n"
+    "\n"
+    "Made by the Wyvernkiln developers.\n"
+    "https://wyvernkiln.org/";
+
 const char* const kSeflbootFolder = "Seflboot folder:";
+const QString kAudioData = QString::fromUtf8(Caption(DiscFormat::AudioData));
+const QString kDataData = QString::fromUtf8(Caption(DiscFormat::DataData));
+const QString kMultisession = QString::fromUtf8(Caption(DiscFormat::Multisession));
 
 // Check states as the program counts them: 0 off, 1 on, 2 greyed.
 Qt::CheckState toQt(int state) {
@@ -72,6 +95,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setFont(small);
     buildControls();
     buildMenus();
+    keepSessionCurrent();
     setWindowHeight(kDesignedWindowHeight);
 }
 
@@ -172,7 +196,7 @@ void MainWindow::buildControls() {
     lblDiscFormat_ = label("lblDiscFormat", "Disc format:", 120, 2040);
     cboDiscFormat_ = new QComboBox(frame1_);
     cboDiscFormat_->setObjectName("cboDiscFormat");
-    cboDiscFormat_->addItems({qs(kFormatAudioData), qs(kFormatDataData)});
+    cboDiscFormat_->addItems({kAudioData, kDataData});
     cboDiscFormat_->setCurrentIndex(-1);  // nothing chosen until start-up chooses
     cboDiscFormat_->setGeometry(twipRect(120, 2280, 2175, 315));
     connect(cboDiscFormat_, &QComboBox::activated, this, &MainWindow::discFormatClicked);
@@ -227,6 +251,7 @@ void MainWindow::buildMenus() {
     mnuExtrasInsertMRlogo_ = toggle(extras, "mnuExtrasInsertMRlogo", "Insert MR logo", Qt::CTRL | Qt::Key_I, false);
     mnuExtrasBootsectorOnly_ =
         toggle(extras, "mnuExtrasBootsectorOnly", "Bootsector only (IP.BIN)", Qt::CTRL | Qt::Key_B, false);
+    extras->addAction("Disc header...", this, &MainWindow::discHeaderClicked)->setObjectName("mnuExtrasDiscHeader");
     extras->addSeparator()->setObjectName("mnuBar2");
     extras->addAction("Associate Extensions", this, &MainWindow::associateClicked)->setObjectName("mnuExtrasAssociate");
 
@@ -263,19 +288,19 @@ QString MainWindow::discFormat() const {
 void MainWindow::enterMode(Mode mode) {
     const bool imageMode = mode == Mode::CDImageBurner;
     const bool cdRecord = mode == Mode::CDRecord;
-    static const char* const captions[] = {kModeDiscJuggler, kModeNeroDAO, kModeNeroTAO, kModeCDRecord, kModeCDImageBurner};
 
     // The disc-format list: "Multisession" is there in CDRecord mode, and stays through
     // CD Image Burner mode until one of the image modes takes it away.
     if (cdRecord && cboDiscFormat_->count() == 2) {
-        cboDiscFormat_->addItem(qs(kFormatMultisession));
+        cboDiscFormat_->addItem(kMultisession);
     } else if (!cdRecord && !imageMode) {
-        if (discFormat() == qs(kFormatMultisession)) cboDiscFormat_->setCurrentIndex(0);
+        if (discFormat() == kMultisession) cboDiscFormat_->setCurrentIndex(0);
         if (cboDiscFormat_->count() == 3) cboDiscFormat_->removeItem(2);
     }
-    const bool multisession = discFormat() == qs(kFormatMultisession);
+    const bool multisession = discFormat() == kMultisession;
 
-    frame1_->setTitle(qs(captions[static_cast<int>(mode)]));
+    session_.mode = mode;
+    frame1_->setTitle(qs(Caption(mode)));
     lblFilename_->setText(imageMode ? "CD image:" : kSeflbootFolder);
     lblFilename_->adjustSize();
     frame1_->resize(frame1_->width(), px(imageMode ? 2055 : 2895));
@@ -310,7 +335,7 @@ void MainWindow::enterMode(Mode mode) {
     }
 
     mnuExtrasISOSettings_->menuAction()->setEnabled(!imageMode);
-    mnuExtrasBurnCDDATracks_->setEnabled(cdRecord && discFormat() == qs(kFormatAudioData));
+    mnuExtrasBurnCDDATracks_->setEnabled(cdRecord && discFormat() == kAudioData);
     const bool folderExtras = !imageMode && !(cdRecord && multisession);
     mnuExtrasAddDummyFile_->setEnabled(folderExtras);
     mnuExtrasInsertMRlogo_->setEnabled(folderExtras);
@@ -331,10 +356,10 @@ void MainWindow::discFormatClicked() {
 // the image modes whatever format is picked there.
 void MainWindow::applyDiscFormatRules() {
     const QString format = discFormat();
-    const bool multisession = format == qs(kFormatMultisession);
+    const bool multisession = format == kMultisession;
     cbMerge_->setVisible(multisession);
     mnuExtrasISOSettings_->menuAction()->setEnabled(true);
-    mnuExtrasBurnCDDATracks_->setEnabled(format == qs(kFormatAudioData) && frame1_->title() == qs(kModeCDRecord));
+    mnuExtrasBurnCDDATracks_->setEnabled(format == kAudioData && session_.mode == Mode::CDRecord);
     mnuExtrasAddDummyFile_->setEnabled(!multisession);
     mnuExtrasInsertMRlogo_->setEnabled(!multisession);
     mnuExtrasBootsectorOnly_->setEnabled(!multisession);
@@ -366,29 +391,67 @@ void MainWindow::browseClicked() {
         txtCDlabel_->selectAll();
     }
 }
-// The Process, Associate, Check for Update and About actions arrive later.
+// The Process action arrives later.
 void MainWindow::processClicked() {}
-void MainWindow::associateClicked() {}
-void MainWindow::checkForUpdateClicked() {}
-void MainWindow::aboutClicked() {}
+void MainWindow::associateClicked() {
+    AssociationDialog dialog(this);
+    dialog.run();
+}
 
-SessionOptions& MainWindow::session() {
-    session_.mode = frame1_->title().toStdString();
-    session_.selfbootFolder = txtFoldername_->text().toStdString();
-    session_.imageFile = txtFilename_->text().toStdString();
-    session_.cdLabel = txtCDlabel_->text().toStdString();
-    session_.discFormat = discFormat().toStdString();
+void MainWindow::discHeaderClicked() {
+    DiscHeaderDialog dialog(session_.discHeader, session_.selfbootFolder, *interaction_, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    session_.discHeader = dialog.choice();
+    SaveDiscHeader(session_.discHeader);
+}
+
+void MainWindow::checkForUpdateClicked() {
+    if (!interaction_) return;
+    CheckForUpdate(
+        *interaction_, [](const std::string& address) { return ReadUrlText(address); },
+        [](const std::string& address) { QDesktopServices::openUrl(QUrl(QString::fromStdString(address))); });
+}
+
+void MainWindow::aboutClicked() {
+    QMessageBox about(QMessageBox::Information, QStringLiteral("About ") + kProgramVersion, qs(kAboutText),
+                      QMessageBox::Ok, this);
+    about.setObjectName("aboutBox");
+    about.exec();
+}
+
+// Each control writes its field of the record as it changes, so that the record is
+// current whenever a job or a test reads it.
+void MainWindow::keepSessionCurrent() {
+    auto text = [this](QLineEdit* box, std::string SessionOptions::*field) {
+        connect(box, &QLineEdit::textChanged, this, [this, field](const QString& t) { session_.*field = t.toStdString(); });
+    };
+    text(txtFoldername_, &SessionOptions::selfbootFolder);
+    text(txtFilename_, &SessionOptions::imageFile);
+    text(txtCDlabel_, &SessionOptions::cdLabel);
+    connect(cboBurnSpeed_, &QComboBox::currentTextChanged, this,
+            [this](const QString& t) { session_.burnSpeed = t.toStdString(); });
+    connect(cboDiscFormat_, &QComboBox::currentTextChanged, this, [this](const QString& t) {
+        if (const auto format = DiscFormatFromCaption(t.toStdString())) session_.discFormat = *format;
+    });
+    auto box = [this](QCheckBox* check, int SessionOptions::*field) {
+        connect(check, &QCheckBox::stateChanged, this,
+                [this, field](int state) { session_.*field = fromQt(static_cast<Qt::CheckState>(state)); });
+    };
+    box(chkMultisession_, &SessionOptions::multisession);
+    box(cbMerge_, &SessionOptions::mergePreviousSession);
+    auto mark = [this](QAction* action, bool SessionOptions::*field) {
+        connect(action, &QAction::toggled, this, [this, field](bool on) { session_.*field = on; });
+    };
+    mark(mnuExtrasISOSettingsLevel2_, &SessionOptions::isoLevel2);
+    mark(mnuExtrasISOSettingsJoliet_, &SessionOptions::isoJoliet);
+    mark(mnuExtrasISOSettingsRockRidge_, &SessionOptions::isoRockRidge);
+    mark(mnuExtrasBurnCDDATracks_, &SessionOptions::burnCddaTracks);
+    mark(mnuExtrasAddDummyFile_, &SessionOptions::addDummyFile);
+    mark(mnuExtrasInsertMRlogo_, &SessionOptions::insertMrLogo);
+    mark(mnuExtrasBootsectorOnly_, &SessionOptions::bootsectorOnly);
     session_.burnSpeed = cboBurnSpeed_->currentText().toStdString();
-    session_.multisession = fromQt(chkMultisession_->checkState());
     session_.mergePreviousSession = fromQt(cbMerge_->checkState());
-    session_.isoLevel2 = mnuExtrasISOSettingsLevel2_->isChecked();
-    session_.isoJoliet = mnuExtrasISOSettingsJoliet_->isChecked();
-    session_.isoRockRidge = mnuExtrasISOSettingsRockRidge_->isChecked();
-    session_.burnCddaTracks = mnuExtrasBurnCDDATracks_->isChecked();
-    session_.addDummyFile = mnuExtrasAddDummyFile_->isChecked();
-    session_.insertMrLogo = mnuExtrasInsertMRlogo_->isChecked();
-    session_.bootsectorOnly = mnuExtrasBootsectorOnly_->isChecked();
-    return session_;
+    session_.multisession = fromQt(chkMultisession_->checkState());
 }
 
 bool MainWindow::formLoad(const std::vector<std::string>& args, const std::string& instanceLockFile) {
@@ -396,12 +459,13 @@ bool MainWindow::formLoad(const std::vector<std::string>& args, const std::strin
         interaction_->message(MessageKind::Error, "A previous instance of Wyvernkiln is already open.");
         return false;
     }
-    const std::vector<std::string> missing = MissingRequiredFiles();
+    const std::vector<std::string> missing = MissingRequiredFiles(ToolRegistry(AppFolder()));
     if (!missing.empty()) {
         for (const std::string& file : missing) std::cerr << "wyvernkiln: missing " << file << '\n';
         interaction_->message(MessageKind::Error, "Sorry, one or more files is missing.");
         return false;
     }
+    session_.discHeader = LoadDiscHeader();
     try {
         restoreOptions();
     } catch (const RuntimeError& error) {

@@ -4,7 +4,7 @@
 // them from the settings file and shut-down (closing the window) saves them.
 #pragma once
 
-#include "app/session_options.h"
+#include "services/session_options.h"
 #include "services/instance.h"
 
 #include <QMainWindow>
@@ -40,8 +40,8 @@ public:
     // Form_Unload: saves the ten options; closing the window runs it.
     void formUnload();
 
-    // The record every job reads, its control fields taken from the controls now.
-    SessionOptions& session();
+    // The record every job reads; the controls keep its first fifteen fields current.
+    SessionOptions& session() { return session_; }
 
     // Shows the window centred on the screen.
     void showCentred();
@@ -57,6 +57,9 @@ public:
     void browseClicked();
     void processClicked();
     void associateClicked();
+    // Extras, "Disc header...": the dialog; OK keeps its choice in the record and the
+    // settings file.
+    void discHeaderClicked();
     void checkForUpdateClicked();
     void aboutClicked();
 
@@ -64,8 +67,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    enum class Mode { DiscJuggler, NeroDAO, NeroTAO, CDRecord, CDImageBurner };
     void buildControls();
+    void keepSessionCurrent();
     void buildMenus();
     void enterMode(Mode mode);
     void applyDiscFormatRules();

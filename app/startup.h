@@ -2,17 +2,19 @@
 // files of the tools folder, the ten saved options, and the command line's image path.
 #pragma once
 
+#include "services/tools.h"
+
 #include <string>
 #include <vector>
 
 namespace wk {
 
-// The tools folder's programs and data files that Wyvernkiln needs, as full paths.
-std::vector<std::string> RequiredFiles();
-// Those of RequiredFiles() that do not exist.
-std::vector<std::string> MissingRequiredFiles();
+// Those of the registry's required files that do not exist.
+std::vector<std::string> MissingRequiredFiles(const ToolRegistry& tools);
 
 // The program's arguments as one text: joined with single blanks, double quotes removed.
+// One argument that names an existing file is its path as it stands: a file manager
+// hands over the opened file's path whole, double quotes in its name included.
 std::string CommandLineText(const std::vector<std::string>& args);
 
 // How a saved option is written and read back.

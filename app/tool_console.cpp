@@ -46,11 +46,11 @@ ToolConsole::~ToolConsole() {
     delete window_;
 }
 
-void ToolConsole::started(const Command& command, int showWindow) {
+void ToolConsole::started(const Command& command, ConsoleWindow consoleWindow) {
     running_ = true;
     qApp->installEventFilter(this);
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    if (showWindow != swShowNormal) return;
+    if (consoleWindow != ConsoleWindow::Shown) return;
 
     decoder_.resetState();
     openLine_.clear();

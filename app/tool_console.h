@@ -2,6 +2,7 @@
 // keeps repainting but takes no input (clicks, keys and the close box are dropped, not
 // saved for later), so no second job can start. A tool run with showWindow 1 gets a
 // console window with the command and the tool's live output; it closes when the tool ends.
+// Given to a ProcessRunner as its watcher.
 #pragma once
 
 #include "services/runner.h"
@@ -21,7 +22,7 @@ public:
     explicit ToolConsole(QWidget* mainWindow);
     ~ToolConsole() override;
 
-    void started(const Command& command, int showWindow) override;
+    void started(const Command& command, ConsoleWindow consoleWindow) override;
     void output(std::string_view bytes) override;
     void idle() override;
     void finished() override;

@@ -13,7 +13,7 @@ export WK_SCREENSHOT_DIR=$out QT_QPA_PLATFORM=xcb
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   openbox >/dev/null 2>&1 & wm=$!
   sleep 1
-  "$0" --gtest_filter="SelectionDialog.*"
+  "$0" --gtest_filter="SelectionDialog.*:LogoDialog.*"
   status=$?
   kill "$wm"
   exit $status' "$build/tests/dialogs/dialogs_qt_tests"

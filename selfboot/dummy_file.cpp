@@ -6,7 +6,8 @@
 #include "selfboot/ip_bin.h"
 #include "services/error.h"
 #include "services/paths.h"
-#include "services/runner.h"
+#include "services/job.h"
+#include "pipelines/commands.h"
 
 #include <algorithm>
 #include <span>
@@ -20,8 +21,8 @@ constexpr std::int32_t kAudioTrackSectors = 298701;
 constexpr std::int32_t kDataBudget = 670 * 1048576;
 constexpr std::size_t kHeaderImageSectors = formats::kShortestTrackSectors;
 
-std::string DummyPath(int dummyKind, const std::string& selfbootFolder) {
-    return dummyKind == dummyAudioTrack ? AppFolder() + "audio.raw" : selfbootFolder + "/000DUMMY.DAT";
+std::string DummyPath(const JobContext& ctx, int dummyKind, const std::string& selfbootFolder) {
+    return dummyKind == dummyAudioTrack ? ctx.workFile("audio.raw") : selfbootFolder + "/000DUMMY.DAT";
 }
 
 std::int32_t Subtract(std::int32_t a, std::int32_t b) {
@@ -43,16 +44,16 @@ std::optional<std::int32_t> DummySize(int dummyKind, std::int32_t startSector, c
     }
 }
 
-void MakeDummyFile(int dummyKind, std::int32_t startSector, const SessionOptions& options, UserInteraction& ui) {
+void MakeDummyFile(JobContext& ctx, int dummyKind, std::int32_t startSector, const SessionOptions& options) {
     if (dummyKind != dummyAudioTrack && dummyKind != dummyDataFile) return;
-    selfboot::Trap(ui, "MakeDummyFile", "modDummyFile", [&] {
-        const std::string path = DummyPath(dummyKind, options.selfbootFolder);
+    selfboot::Trap(ctx.ui, "MakeDummyFile", "modDummyFile", [&] {
+        const std::string path = DummyPath(ctx, dummyKind, options.selfbootFolder);
         if (FileExists(path)) selfboot::RemoveFile(path);
         const std::int32_t size = *DummySize(dummyKind, startSector, options.selfbootFolder);
         // A folder that already fills the budget needs no filler; the file maker is not
         // asked for an empty or negative file.
         if (size <= 0) return;
-        RunAndWait({AppFolder() + "tools/newfile", {std::to_string(size), path}}, swHide);
+        ctx.run(NewFile(ctx.tools, size, path), ConsoleWindow::Hidden);
     });
 }
 

@@ -3,8 +3,9 @@
 // of a Data/Data disc (CreateISOHeader).
 #pragma once
 
-#include "app/session_options.h"
+#include "services/session_options.h"
 #include "services/interaction.h"
+#include "services/job.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,11 +15,11 @@ namespace wk {
 
 enum DummyKind : int { dummyAudioTrack = 0, dummyDataFile = 1 };
 
-// Kind 0: AppFolder + "audio.raw" of 298,701 raw sectors less the selfboot folder's size.
+// Kind 0: the work folder's "audio.raw" of 298,701 raw sectors less the selfboot folder's size.
 // Kind 1: selfbootFolder + "/000DUMMY.DAT" of 670 MiB less startSector raw sectors and
-// the folder's size. The kind's old file is deleted first; tools/newfile writes the new
+// the folder's size. The kind's old file is deleted first; the file maker writes the new
 // one. A size that is not positive makes no file. Errors end in the error report.
-void MakeDummyFile(int dummyKind, std::int32_t startSector, const SessionOptions& options, UserInteraction& ui);
+void MakeDummyFile(JobContext& ctx, int dummyKind, std::int32_t startSector, const SessionOptions& options);
 
 // The size MakeDummyFile asks for, measured now (after the old dummy is gone); nothing
 // for an unknown kind. Throws RuntimeError (overflow) when it does not fit 32 bits.

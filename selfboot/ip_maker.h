@@ -3,7 +3,7 @@
 // after asking. Sets SessionOptions::ipReady, on which the preparation goes on or stops.
 #pragma once
 
-#include "app/session_options.h"
+#include "services/session_options.h"
 #include "services/interaction.h"
 
 #include <array>
@@ -14,9 +14,10 @@ namespace wk {
 
 void MakeIP(SessionOptions& options, UserInteraction& ui);
 
-// The 256-byte header of a new IP.BIN: the fixed texts, the date ("yyyymmdd") and the
-// boot file name.
-std::array<std::uint8_t, 256> MakeIpHeader(const std::string& bootFileName, const std::string& releaseDate);
+// The 256-byte header of a new IP.BIN: the hardware and maker ids, the boot file name
+// and the chosen fields; today ("yyyymmdd") is the date unless the choice names one.
+std::array<std::uint8_t, 256> MakeIpHeader(const std::string& bootFileName, const DiscHeader& choice,
+                                           const std::string& today);
 // Today's local calendar date as "yyyymmdd".
 std::string TodayYyyymmdd();
 

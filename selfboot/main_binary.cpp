@@ -1,10 +1,11 @@
 #include "selfboot/main_binary.h"
 
+#include "pipelines/commands.h"
 #include "selfboot/file_io.h"
 #include "selfboot/ip_bin.h"
 #include "services/error.h"
 #include "services/paths.h"
-#include "services/runner.h"
+#include "services/job.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -72,18 +73,16 @@ bool Contains(std::span<const std::uint8_t> haystack, const std::string& needle)
     return std::search(begin, end, searcher) != end;
 }
 
-// Runs the tool and fails unless it left its output. An output of an earlier run (a
-// scrambler that failed after a conversion leaves 1ST_READ_UNSCRAMBLED.BIN behind) is
-// removed first (unless it is the tool's source itself), so that it never passes for
-// this run's and gets a source deleted.
-void RunForOutput(const Command& command, int showWindow, const std::string& source, const std::string& output) {
+// Runs the tool and fails unless it exited with status 0 and left its output. An output
+// of an earlier run (a scrambler that failed after a conversion leaves
+// 1ST_READ_UNSCRAMBLED.BIN behind) is removed first (unless it is the tool's source
+// itself), so that it never passes for this run's and gets a source deleted.
+void RunForOutput(JobContext& ctx, const Command& command, ConsoleWindow window, const std::string& source,
+                  const std::string& output) {
     std::error_code ec;
     if (FileExists(output) && !std::filesystem::equivalent(source, output, ec)) selfboot::RemoveFile(output);
-    RunAndWait(command, showWindow);
-    if (!FileExists(output)) throw programError(53);  // File not found
+    if (!ctx.run(command, window).succeeded() || !FileExists(output)) throw programError(53);  // File not found
 }
-
-std::string Tool(const char* name) { return AppFolder() + "tools/" + name; }
 
 bool AcceptMainBinary(const std::string& folder, const std::string& name, SessionOptions& options,
                       UserInteraction& ui) {
@@ -104,23 +103,22 @@ bool AcceptMainBinary(const std::string& folder, const std::string& name, Sessio
     return true;
 }
 
-void ConvertElf(const std::string& path, SessionOptions& options) {
+void ConvertElf(JobContext& ctx, const std::string& path, SessionOptions& options) {
     const std::string& folder = options.selfbootFolder;
     const std::string unscrambled = folder + "/1ST_READ_UNSCRAMBLED.BIN";
     const std::string scrambled = folder + "/1ST_READ.BIN";
-    RunForOutput({Tool("sh-elf-objcopy"), {"-O", "binary", "-R", ".stack", path, unscrambled}}, swShowNormal, path,
-                 unscrambled);
+    RunForOutput(ctx, ElfToBinary(ctx.tools, path, unscrambled), ConsoleWindow::Shown, path, unscrambled);
     // On Windows the ELF's attributes are cleared first; a read-only file needs nothing
     // here, its folder's rights decide.
     selfboot::RemoveFile(path);
-    RunForOutput({Tool("scramble"), {unscrambled, scrambled}}, swShowNormal, unscrambled, scrambled);
+    RunForOutput(ctx, Scramble(ctx.tools, unscrambled, scrambled), ConsoleWindow::Shown, unscrambled, scrambled);
     selfboot::RemoveFile(unscrambled);
     options.mainBinary = scrambled;
 }
 
-void Scramble(const std::string& path) {
+void ScrambleInPlace(JobContext& ctx, const std::string& path) {
     const std::string scrambled = path + "_scrambled.bin";
-    RunForOutput({Tool("scramble"), {path, scrambled}}, swHide, path, scrambled);
+    RunForOutput(ctx, Scramble(ctx.tools, path, scrambled), ConsoleWindow::Hidden, path, scrambled);
     // rename() replaces the old file in one step, so the binary is never missing.
     if (std::rename(scrambled.c_str(), path.c_str()) != 0) throw systemError(errno);
 }
@@ -204,12 +202,13 @@ BinaryKind ScanBinary(const std::string& path, UserInteraction& ui) {
     return kind;
 }
 
-void BinChecker(const std::string& path, SessionOptions& options, UserInteraction& ui) {
+void BinChecker(JobContext& ctx, const std::string& path, SessionOptions& options) {
+    UserInteraction& ui = ctx.ui;
     const BinaryKind kind = ScanBinary(path, ui);
     selfboot::Trap(ui, "BinChecker", "modBinChecker", [&] {
         switch (kind) {
         case BinaryKind::Elf:
-            if (ui.ask(MessageKind::Question, "Do you want to convert this ELF to a BIN?")) ConvertElf(path, options);
+            if (ui.ask(MessageKind::Question, "Do you want to convert this ELF to a BIN?")) ConvertElf(ctx, path, options);
             break;
         case BinaryKind::Katana:
         case BinaryKind::WinCE:
@@ -217,7 +216,7 @@ void BinChecker(const std::string& path, SessionOptions& options, UserInteractio
         case BinaryKind::Unscrambled:
             if (ui.ask(MessageKind::Warning, FileNameOf(path) + " was detected being " + KindWord(kind) +
                                                  ". Do you want to scramble it?"))
-                Scramble(path);
+                ScrambleInPlace(ctx, path);
             break;
         case BinaryKind::ScanFailed:
         case BinaryKind::NoSignature:

@@ -3,8 +3,9 @@
 // into the form a self-booting disc needs, a scrambled flat binary (BinChecker).
 #pragma once
 
-#include "app/session_options.h"
+#include "services/session_options.h"
 #include "services/interaction.h"
+#include "services/job.h"
 
 #include <cstdint>
 #include <span>
@@ -32,8 +33,8 @@ BinaryKind ClassifyFolded(std::span<const std::uint8_t> folded);
 void FoldLetters(std::span<std::uint8_t> bytes);
 
 // Offers to convert an ELF into a scrambled 1ST_READ.BIN, or to scramble a binary that
-// is recognised as unscrambled, through tools/sh-elf-objcopy and tools/scramble. A
-// source is deleted only after the tool has left its output.
-void BinChecker(const std::string& path, SessionOptions& options, UserInteraction& ui);
+// is recognised as unscrambled, through the ELF converter and the scrambler. A
+// source is deleted only after the tool has exited with status 0 and left its output.
+void BinChecker(JobContext& ctx, const std::string& path, SessionOptions& options);
 
 }  // namespace wk

@@ -19,6 +19,7 @@ DialogResult SelectMRLogo(SessionOptions& options, UserInteraction& ui) {
     dialog.caption = "Select a logo...";
     dialog.folder = folder;
     dialog.pattern = "*.mr";
+    dialog.kind = FileListKind::MrLogo;
     dialog.accept = [&](const std::string& selected) {
         if (selected.empty()) {
             ui.message(MessageKind::Error, "Please select a MR logo.");

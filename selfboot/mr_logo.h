@@ -2,7 +2,7 @@
 // it byte for byte into the MR logo area of the selfboot folder's IP.BIN.
 #pragma once
 
-#include "app/session_options.h"
+#include "services/session_options.h"
 #include "services/interaction.h"
 
 #include <string>

@@ -15,6 +15,10 @@ enum class MessageKind { Error, Warning, Question, Information };
 // How a selection dialog was left: its Canceled flag, kept for the caller to read.
 enum class DialogResult { OK, Canceled };
 
+// What the files of a selection dialog are: plain files, or MR logos, for which the
+// dialog adds a preview of the selected logo and a way to import a picture as one.
+enum class FileListKind { Plain, MrLogo };
+
 // A selection dialog over the files of one folder (frmSelectMainBinary, frmSelectMRLogo):
 // OK, or a double-click, hands the selected name ("" when none) to accept, which returns
 // true to close the dialog or tells the user why not and returns false to keep it open.
@@ -22,6 +26,7 @@ struct FileListDialog {
     std::string caption;
     std::string folder;
     std::string pattern;  // for example "*.mr"; "" lists every file
+    FileListKind kind = FileListKind::Plain;
     std::function<bool(const std::string& selected)> accept;
 };
 

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <vector>
 
 extern char** environ;
@@ -16,10 +18,9 @@ namespace wk {
 
 namespace {
 
-// How often the watcher hears from a waiting runner, so the window keeps repainting.
+// How often a waiting runner looks at the tool and its watcher, so the window keeps
+// repainting and a cancel is seen quickly.
 constexpr int kIdleMilliseconds = 40;
-
-ToolWatcher* g_watcher = nullptr;
 
 // Children that closed their output but had not ended when a capture returned; they
 // are collected on later runs so none is left a zombie.
@@ -81,59 +82,56 @@ Started start(const Command& command) {
     return started;
 }
 
-// Reads what the pipe holds now; false at its end.
-bool readAvailable(int fd, std::string* into) {
-    char buffer[4096];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) return errno == EINTR || errno == EAGAIN;
-    if (n == 0) return false;
-    if (into) into->append(buffer, static_cast<std::size_t>(n));
-    if (g_watcher) {
-        g_watcher->output(std::string_view(buffer, static_cast<std::size_t>(n)));
-        g_watcher->idle();
-    }
-    return true;
-}
-
-enum class Until { ProcessEnds, OutputEnds };
-
-// Waits without a time limit, calling the watcher between reads.
-std::string run(const Command& command, int showWindow, Until until, bool keep) {
-    reapFinished();
-    std::string captured;
-    const Started child = start(command);
-    if (child.pid < 0) return captured;
-    if (g_watcher) g_watcher->started(command, showWindow);
-
-    bool outputOpen = true;
-    bool ended = false;
-    std::string* into = keep ? &captured : nullptr;
-    while (until == Until::ProcessEnds ? !ended : outputOpen) {
-        if (outputOpen) {
-            pollfd pfd{child.output, POLLIN, 0};
-            const int ready = ::poll(&pfd, 1, kIdleMilliseconds);
-            if (ready > 0) outputOpen = readAvailable(child.output, into);
-        } else {
-            ::usleep(kIdleMilliseconds * 1000);
-        }
-        if (!ended) {
-            const pid_t done = ::waitpid(child.pid, nullptr, WNOHANG);
-            ended = done == child.pid || (done < 0 && errno != EINTR);
-        }
-        if (g_watcher) g_watcher->idle();
-    }
-    // The tool has ended: take what it left in the pipe, but do not wait for a
-    // grandchild that still holds the write end.
-    if (outputOpen) {
-        pollfd pfd{child.output, POLLIN, 0};
-        while (::poll(&pfd, 1, 0) > 0 && readAvailable(child.output, into)) {
+// Cuts the output into lines for the line callback; "\r\n" ends one line, not two.
+class LineSplitter {
+public:
+    explicit LineSplitter(const std::function<void(std::string_view)>& onLine) : onLine_(onLine) {}
+    void feed(std::string_view bytes) {
+        if (!onLine_) return;
+        for (char c : bytes) {
+            if (c == '\n' && afterReturn_) {
+                afterReturn_ = false;
+                continue;
+            }
+            afterReturn_ = c == '\r';
+            if (c == '\n' || c == '\r') {
+                onLine_(line_);
+                line_.clear();
+            } else {
+                line_ += c;
+            }
         }
     }
-    ::close(child.output);
-    if (!ended && ::waitpid(child.pid, nullptr, WNOHANG) == 0) unreaped().push_back(child.pid);
-    if (g_watcher) g_watcher->finished();
-    return captured;
-}
+    void finish() {
+        if (onLine_ && !line_.empty()) onLine_(line_);
+        line_.clear();
+    }
+
+private:
+    const std::function<void(std::string_view)>& onLine_;
+    std::string line_;
+    bool afterReturn_ = false;
+};
+
+struct Reader {
+    int fd;
+    std::string* into;
+    LineSplitter& lines;
+    ToolWatcher* watcher;
+
+    // Reads what the pipe holds now; false at its end.
+    bool readAvailable() {
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) return errno == EINTR || errno == EAGAIN;
+        if (n == 0) return false;
+        const std::string_view bytes(buffer, static_cast<std::size_t>(n));
+        if (into) into->append(bytes);
+        if (watcher) watcher->output(bytes);
+        lines.feed(bytes);
+        return true;
+    }
+};
 
 bool plainWord(const std::string& arg) {
     if (arg.empty()) return false;
@@ -155,16 +153,66 @@ std::string quoted(const std::string& arg) {
 
 }  // namespace
 
-void RunAndWait(const Command& command, int showWindow) {
-    run(command, showWindow, Until::ProcessEnds, false);
-}
+RunResult ProcessRunner::run(const Command& command, const RunOptions& options) {
+    using Clock = std::chrono::steady_clock;
+    reapFinished();
+    cancel_.store(false);
+    RunResult result;
+    const Started child = start(command);
+    if (child.pid < 0) return result;
+    result.started = true;
+    if (watcher_) watcher_->started(command, options.window);
 
-std::string RunAndCapture(const Command& command, int showWindow) {
-    return run(command, showWindow, Until::OutputEnds, true);
-}
-
-void SetToolWatcher(ToolWatcher* watcher) {
-    g_watcher = watcher;
+    LineSplitter lines(options.onLine);
+    Reader reader{child.output, options.capture ? &result.output : nullptr, lines, watcher_};
+    bool outputOpen = true;
+    bool ended = false;
+    bool reaped = false;  // ended, and its status is known
+    int status = 0;
+    std::optional<Clock::time_point> terminatedAt;
+    auto stillWaiting = [&] { return options.waitFor == WaitFor::ToolEnds ? !ended : outputOpen || !ended; };
+    while (stillWaiting()) {
+        if (outputOpen) {
+            pollfd pfd{child.output, POLLIN, 0};
+            if (::poll(&pfd, 1, kIdleMilliseconds) > 0) outputOpen = reader.readAvailable();
+        } else {
+            ::usleep(kIdleMilliseconds * 1000);
+        }
+        if (!ended) {
+            const pid_t done = ::waitpid(child.pid, &status, WNOHANG);
+            reaped = done == child.pid;
+            ended = reaped || (done < 0 && errno != EINTR);
+        }
+        if (watcher_) watcher_->idle();
+        if (!ended && !result.cancelled && (cancel_.load() || (options.cancelRequested && options.cancelRequested()))) {
+            result.cancelled = true;
+            ::kill(child.pid, SIGTERM);
+            terminatedAt = Clock::now();
+        }
+        if (!ended && terminatedAt && Clock::now() - *terminatedAt >= std::chrono::milliseconds(killDelayMs_)) {
+            ::kill(child.pid, SIGKILL);
+            terminatedAt.reset();
+        }
+        // A cancelled run waits for the tool, not for children that hold its output.
+        if (ended && result.cancelled) break;
+    }
+    // The tool has ended: take what it left in the pipe, but do not wait for a
+    // grandchild that still holds the write end.
+    if (outputOpen) {
+        pollfd pfd{child.output, POLLIN, 0};
+        while (::poll(&pfd, 1, 0) > 0 && reader.readAvailable()) {
+        }
+    }
+    lines.finish();
+    ::close(child.output);
+    if (reaped) {
+        if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    } else if (!ended) {
+        unreaped().push_back(child.pid);
+    }
+    if (watcher_) watcher_->finished();
+    return result;
 }
 
 std::string QuotedForReading(const Command& command) {

@@ -1,11 +1,14 @@
 #include "services/settings.h"
 
+#include "fileio/safe_file.h"
 #include "services/paths.h"
 #include "services/places.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <cstdint>
+#include <span>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -110,9 +113,11 @@ std::optional<std::size_t> findKey(const IniFile& ini, std::size_t begin, std::s
     return std::nullopt;
 }
 
-// Writes beside the file and renames, so a failed write never leaves half a file;
-// the file keeps its access rights. A file reached through a symbolic link is written
-// where the link points, so the link stays a link.
+// Written through the safe-write helper, so a failed write never leaves half a file
+// and the temporary file is never opened through a link; the file keeps its access
+// rights. A file reached through a symbolic link is written where the link points, so
+// the link stays a link. A file the user made read-only is left as it is: the write
+// fails silently, as a private-profile write would.
 void save(const std::string& path, const IniFile& ini) {
     std::error_code ec;
     std::string file = path;
@@ -120,21 +125,13 @@ void save(const std::string& path, const IniFile& ini) {
         const auto target = std::filesystem::canonical(path, ec);
         if (!ec) file = target.string();
     }
-    const std::string temporary = file + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return;
-        for (const std::string& line : ini.lines) out << line << (ini.crlf ? "\r\n" : "\n");
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temporary.c_str());
-            return;
-        }
-    }
-    struct stat original {};
-    if (::stat(file.c_str(), &original) == 0) ::chmod(temporary.c_str(), original.st_mode & 07777);
-    if (std::rename(temporary.c_str(), file.c_str()) != 0) std::remove(temporary.c_str());
+    struct stat existing {};
+    if (::stat(file.c_str(), &existing) == 0 && ((existing.st_mode & 0222) == 0 || ::access(file.c_str(), W_OK) != 0))
+        return;
+    std::string text;
+    for (const std::string& line : ini.lines) text += line + (ini.crlf ? "\r\n" : "\n");
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    fileio::WriteWholeFile(file, {std::span<const std::uint8_t>(bytes, text.size())});
 }
 
 // A line break inside a value would split the line and corrupt the file.

@@ -1,7 +1,10 @@
 #include "services/qt/file_list_dialog.h"
 
+#include "services/qt/logo_preview.h"
+
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -22,7 +25,7 @@ FileListSelectionDialog::FileListSelectionDialog(const FileListDialog& request, 
       list_(new QListWidget(this)) {
     setWindowTitle(QString::fromLocal8Bit(request.caption));
     setModal(true);
-    list_->addItems(ListFolderFiles(QString::fromLocal8Bit(request.folder), QString::fromLocal8Bit(request.pattern)));
+    refill(QString());
     // Room for about a dozen names without scrolling.
     list_->setMinimumSize(209, 193);
 
@@ -34,9 +37,34 @@ FileListSelectionDialog::FileListSelectionDialog(const FileListDialog& request, 
     connect(list_, &QListWidget::itemDoubleClicked, this, &FileListSelectionDialog::okClicked);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(list_);
+    if (request.kind == FileListKind::MrLogo) {
+        preview_ = new LogoPreview(this);
+        connect(list_, &QListWidget::currentTextChanged, this, [this](const QString& name) {
+            preview_->showLogo(name.isEmpty() ? QString() : QString::fromLocal8Bit(request_.folder) + "/" + name);
+        });
+        QPushButton* import = buttons->addButton(QStringLiteral("Import PNG..."), QDialogButtonBox::ActionRole);
+        connect(import, &QPushButton::clicked, this, &FileListSelectionDialog::importClicked);
+        auto* row = new QHBoxLayout;
+        row->addWidget(list_);
+        row->addWidget(preview_);
+        layout->addLayout(row);
+    } else {
+        layout->addWidget(list_);
+    }
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void FileListSelectionDialog::refill(const QString& select) {
+    list_->clear();
+    list_->addItems(ListFolderFiles(QString::fromLocal8Bit(request_.folder), QString::fromLocal8Bit(request_.pattern)));
+    const QList<QListWidgetItem*> found = list_->findItems(select, Qt::MatchExactly);
+    if (!select.isEmpty() && !found.isEmpty()) list_->setCurrentItem(found.first());
+}
+
+void FileListSelectionDialog::importClicked() {
+    const QString name = ImportPngLogo(QString::fromLocal8Bit(request_.folder), this);
+    if (!name.isEmpty()) refill(name);
 }
 
 void FileListSelectionDialog::okClicked() {

@@ -1,5 +1,7 @@
 // The file-list selection dialog (frmSelectMainBinary, frmSelectMRLogo): a fixed
 // frame with the caption, the folder's files above OK and Cancel, centred on its owner.
+// The logo dialog also shows the selected logo beside the list and offers
+// "Import PNG...".
 #pragma once
 
 #include "services/interaction.h"
@@ -10,6 +12,8 @@ class QListWidget;
 
 namespace wk {
 
+class LogoPreview;
+
 class FileListSelectionDialog : public QDialog {
     Q_OBJECT
 public:
@@ -17,11 +21,16 @@ public:
     // False after Cancel (the Canceled flag), true after an accepted OK.
     bool run();
     QListWidget* list() const { return list_; }
+    // The logo preview of an MR logo dialog, else null.
+    LogoPreview* preview() const { return preview_; }
 
 private:
     void okClicked();
+    void importClicked();
+    void refill(const QString& select);
     const FileListDialog& request_;
     QListWidget* list_;
+    LogoPreview* preview_ = nullptr;
 };
 
 // The plain files of the folder whose names match the pattern (letter case ignored, as

@@ -42,7 +42,7 @@ TEST_F(MainWindowModes, EachColumnOfTheModeTable) {
             (window.get()->*to.enter)();
             SCOPED_TRACE(std::string(from.caption) + " -> " + to.caption);
             EXPECT_EQ(get<QGroupBox>("Frame1")->title(), to.caption);
-            EXPECT_EQ(window->session().mode, to.caption);
+            EXPECT_EQ(std::string(Caption(window->session().mode)), to.caption);
             EXPECT_EQ(get<QLabel>("lblFilename")->text(), to.fileLabel);
             EXPECT_EQ(get<QGroupBox>("Frame1")->height(), px(to.frameHeight));
             EXPECT_EQ(get<QWidget>("imgProcess")->y(), px(to.processTop));
@@ -90,7 +90,7 @@ TEST_F(MainWindowModes, ExtrasEntriesByModeAndFormat) {
         window->cdRecordClicked();
         pick(c.format);
         (window.get()->*c.enter)();
-        EXPECT_EQ(window->session().discFormat, c.format);
+        EXPECT_EQ(std::string(Caption(window->session().discFormat)), c.format);
         EXPECT_EQ(action("mnuExtrasBurnCDDATracks")->isEnabled(), c.cdda);
         for (const char* name : {"mnuExtrasAddDummyFile", "mnuExtrasInsertMRlogo", "mnuExtrasBootsectorOnly"})
             EXPECT_EQ(action(name)->isEnabled(), c.folderExtras) << name;
@@ -245,11 +245,11 @@ TEST_F(MainWindowModes, SessionReadsTheControls) {
     get<QCheckBox>("chkMultisession")->setChecked(true);
     window->session().burnerDevice = "0,0,0";
     const SessionOptions& s = window->session();
-    EXPECT_EQ(s.mode, "CDRecord");
+    EXPECT_EQ(s.mode, Mode::CDRecord);
     EXPECT_EQ(s.selfbootFolder, "/home/me/game");
     EXPECT_EQ(s.cdLabel, "MY GAME");
     EXPECT_EQ(s.burnSpeed, "20x");
-    EXPECT_EQ(s.discFormat, "Multisession");
+    EXPECT_EQ(s.discFormat, DiscFormat::Multisession);
     EXPECT_EQ(s.mergePreviousSession, 0);
     EXPECT_EQ(s.multisession, 1);
     EXPECT_EQ(s.burnerDevice, "0,0,0") << "a job field was lost when the controls were read";

@@ -15,7 +15,10 @@ const char* const kDefaultsFile =
     "[CDRecord]\nMerge previous session=1\n"
     "[CD Image Burner]\nMultisession=0\n";
 
-using StartUp = AppFixture;
+class StartUp : public AppFixture {
+protected:
+    ToolRegistry tools() const { return ToolRegistry(app.str()); }
+};
 
 TEST_F(StartUp, DefaultsWithoutASettingsFile) {
     ASSERT_TRUE(load());
@@ -26,8 +29,8 @@ TEST_F(StartUp, DefaultsWithoutASettingsFile) {
     EXPECT_FALSE(s.burnCddaTracks || s.addDummyFile || s.insertMrLogo || s.bootsectorOnly);
     EXPECT_EQ(s.mergePreviousSession, 1);
     EXPECT_EQ(s.multisession, 0);
-    EXPECT_EQ(s.mode, "DiscJuggler");
-    EXPECT_EQ(s.discFormat, "Audio\\Data");
+    EXPECT_EQ(s.mode, Mode::DiscJuggler);
+    EXPECT_EQ(s.discFormat, DiscFormat::AudioData);
     EXPECT_FALSE(FileExists(app.str() + "/tools/settings.ini")) << "start-up wrote the settings file";
     window->close();
     EXPECT_EQ(settings(), kDefaultsFile);
@@ -82,8 +85,8 @@ TEST_F(StartUp, ValueThatDoesNotConvert) {
         EXPECT_TRUE(s.isoLevel2) << "a key after the faulty one left its designed value";
         EXPECT_EQ(s.mergePreviousSession, 0) << "the designed merge box is off";
         // Designed layout: no format chosen, no mode entered, the image path not taken.
-        EXPECT_EQ(s.mode, "DiscJuggler");
-        EXPECT_EQ(s.discFormat, "");
+        EXPECT_EQ(s.mode, Mode::DiscJuggler);
+        EXPECT_EQ(discFormats()->currentIndex(), -1);
         EXPECT_EQ(s.imageFile, "");
         EXPECT_EQ(get<QWidget>("client")->height(), px(4590 - 735));
         EXPECT_EQ(get<QLabel>("lblFilename")->text(), "Selfboot folder:");
@@ -93,7 +96,7 @@ TEST_F(StartUp, ValueThatDoesNotConvert) {
         window->cdRecordClicked();
         EXPECT_EQ(get<QWidget>("client")->height(), px(5280 - 735));
         EXPECT_TRUE(shown("cboBurnSpeed"));
-        EXPECT_EQ(window->session().mode, "CDRecord");
+        EXPECT_EQ(window->session().mode, Mode::CDRecord);
         EXPECT_EQ(settings(), c.file) << "the faulty value stays until shut-down";
     }
 }
@@ -116,10 +119,18 @@ TEST_F(StartUp, ImagePathFromTheCommandLine) {
         ASSERT_TRUE(load(c.args));
         const SessionOptions& s = window->session();
         EXPECT_EQ(s.imageFile, c.imageFile);
-        EXPECT_EQ(s.mode, "CD Image Burner");
+        EXPECT_EQ(s.mode, Mode::CDImageBurner);
         EXPECT_EQ(shown("chkMultisession"), c.multisessionBox);
-        EXPECT_EQ(s.discFormat, "Audio\\Data");
+        EXPECT_EQ(s.discFormat, DiscFormat::AudioData);
     }
+}
+
+// As the desktop entry hands it over: one argument, the opened file's whole path.
+TEST_F(StartUp, AnOpenedFilesPathArrivesWhole) {
+    const std::string image = app.write("Spiel \"zwei\" 'drei' Ã¼.cdi", "").string();
+    ASSERT_TRUE(load({image}));
+    EXPECT_EQ(window->session().imageFile, image);
+    EXPECT_EQ(window->session().mode, Mode::CDImageBurner);
 }
 
 TEST_F(StartUp, SecondCopyIsRefused) {
@@ -144,11 +155,11 @@ TEST_F(StartUp, MissingToolIsRefused) {
         restart();
         EXPECT_FALSE(load());
         EXPECT_EQ(ui.texts(), std::vector<std::string>{"Sorry, one or more files is missing."});
-        EXPECT_EQ(MissingRequiredFiles(), std::vector<std::string>{app.str() + "/tools/" + name});
+        EXPECT_EQ(MissingRequiredFiles(tools()), std::vector<std::string>{app.str() + "/tools/" + name});
         std::filesystem::rename(app.path() / name, app.path() / "tools" / name);
     }
-    EXPECT_TRUE(MissingRequiredFiles().empty());
-    EXPECT_EQ(RequiredFiles().size(), 12u);
+    EXPECT_TRUE(MissingRequiredFiles(tools()).empty());
+    EXPECT_EQ(tools().requiredFiles().size(), 12u);
 }
 
 // Exit and the close box run the same shut-down and write the same file.

@@ -18,14 +18,20 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        SetToolWatcher(&console);
     }
-    void TearDown() override { SetToolWatcher(nullptr); }
 
     // Runs the call after the tool has had time to start, while the runner waits.
     void during(int milliseconds, std::function<void()> check) { QTimer::singleShot(milliseconds, window.get(), check); }
 
+    RunResult run(std::vector<std::string> args, ConsoleWindow shown, bool capture = false) {
+        RunOptions options;
+        options.window = shown;
+        options.capture = capture;
+        return runner.run({kHelper, std::move(args)}, options);
+    }
+
     ToolConsole console{nullptr};
+    ProcessRunner runner{&console};
 };
 
 TEST_F(ToolConsoleTest, ShownToolGetsAConsoleWithCommandAndOutput) {
@@ -39,7 +45,7 @@ TEST_F(ToolConsoleTest, ShownToolGetsAConsoleWithCommandAndOutput) {
             << text.toStdString();
         EXPECT_TRUE(text.contains("hello there")) << text.toStdString();
     });
-    RunAndWait({kHelper, {"say-sleep", "hello there", "500"}}, swShowNormal);
+    run({"say-sleep", "hello there", "500"}, ConsoleWindow::Shown);
     EXPECT_TRUE(checked) << "no events were processed while the tool ran";
     EXPECT_EQ(console.window(), nullptr) << "the console outlived its tool";
 }
@@ -50,7 +56,7 @@ TEST_F(ToolConsoleTest, HiddenToolShowsNoConsole) {
         checked = true;
         EXPECT_EQ(console.window(), nullptr);
     });
-    EXPECT_EQ(RunAndCapture({kHelper, {"say-sleep", "quiet", "400"}}, swHide), "quiet\n");
+    EXPECT_EQ(run({"say-sleep", "quiet", "400"}, ConsoleWindow::Hidden, true).output, "quiet\n");
     EXPECT_TRUE(checked);
 }
 
@@ -61,19 +67,19 @@ TEST_F(ToolConsoleTest, MainWindowTakesNoInputWhileAToolRuns) {
         QTest::mouseClick(get<QWidget>("imgDiscJuggler"), Qt::LeftButton);
         window->close();
     });
-    RunAndWait({kHelper, {"say-sleep", "busy", "400"}}, swHide);
-    EXPECT_EQ(window->session().mode, "CDRecord") << "a click reached a mode button";
+    run({"say-sleep", "busy", "400"}, ConsoleWindow::Hidden);
+    EXPECT_EQ(window->session().mode, Mode::CDRecord) << "a click reached a mode button";
     EXPECT_FALSE(window->session().burnCddaTracks) << "a shortcut reached the menu";
     EXPECT_TRUE(window->isVisible()) << "the close box closed the window during a run";
     // The dropped click is not delivered afterwards either; new input works again.
     QCoreApplication::processEvents();
-    EXPECT_EQ(window->session().mode, "CDRecord");
+    EXPECT_EQ(window->session().mode, Mode::CDRecord);
     QTest::mouseClick(get<QWidget>("imgDiscJuggler"), Qt::LeftButton);
-    EXPECT_EQ(window->session().mode, "DiscJuggler");
+    EXPECT_EQ(window->session().mode, Mode::DiscJuggler);
 }
 
 TEST_F(ToolConsoleTest, CarriageReturnRewritesTheLastLine) {
-    console.started({"/t/cdrecord", {}}, swShowNormal);
+    console.started({"/t/cdrecord", {}}, ConsoleWindow::Shown);
     console.output("first\nTrack 01:   1 of 10 MB\rTrack 01:  ");
     console.output("10 of 10 MB\r\nlast");
     const QString text = console.window()->findChild<QPlainTextEdit*>()->toPlainText();

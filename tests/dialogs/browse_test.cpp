@@ -8,7 +8,7 @@
 namespace wk::test {
 namespace {
 
-SessionOptions Filled(const char* mode) {
+SessionOptions Filled(Mode mode) {
     SessionOptions options;
     options.mode = mode;
     options.selfbootFolder = "/old/folder";
@@ -29,7 +29,7 @@ class BrowseFolderModes : public ::testing::TestWithParam<FolderCase> {};
 
 TEST_P(BrowseFolderModes, TakesTheFolderAndItsNameAsLabel) {
     const FolderCase& c = GetParam();
-    for (const char* mode : {kModeDiscJuggler, kModeNeroDAO, kModeNeroTAO, kModeCDRecord}) {
+    for (Mode mode : {Mode::DiscJuggler, Mode::NeroDAO, Mode::NeroTAO, Mode::CDRecord}) {
         SessionOptions options = Filled(mode);
         ScriptedInteraction ui;
         ui.choices = {c.chosen};
@@ -59,7 +59,7 @@ TEST(Browse, ImageBurnerShowsMultisessionForIsoAndCue) {
     } cases[] = {{"/i/game.iso", true}, {"/i/track.CUE", true}, {"/i/image.cdi", false}, {"/i/x.Iso", true},
                  {"/i/noext", false}};
     for (const auto& c : cases) {
-        SessionOptions options = Filled(kModeCDImageBurner);
+        SessionOptions options = Filled(Mode::CDImageBurner);
         ScriptedInteraction ui;
         ui.choices = {c.image};
         const BrowseResult result = BrowseClicked(options, ui);
@@ -75,7 +75,7 @@ TEST(Browse, ImageBurnerShowsMultisessionForIsoAndCue) {
 }
 
 TEST(Browse, CancelChangesNothingInEitherFamily) {
-    for (const char* mode : {kModeDiscJuggler, kModeCDImageBurner}) {
+    for (Mode mode : {Mode::DiscJuggler, Mode::CDImageBurner}) {
         SessionOptions options = Filled(mode);
         ScriptedInteraction ui;
         ui.choices = {""};

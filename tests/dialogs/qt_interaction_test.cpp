@@ -153,7 +153,6 @@ TEST_F(SelectionDialog, ListsMatchingFilesAndRefusesAnEmptySelection) {
         EXPECT_EQ(list->item(0)->text(), "A.MR");
         EXPECT_EQ(list->item(1)->text(), "b.mr");
         list->setCurrentRow(0);
-        SaveScreenshot(dialog, "select-mr-logo.png");
         list->clearSelection();
         // OK with nothing selected: the message over the dialog, which stays open.
         OnNextModal(
@@ -323,49 +322,29 @@ TEST_F(FileChoosers, SaveOffersTheDefaultNameAndAppendsTheExtension) {
     EXPECT_EQ(ui.chooseSaveFile(request), dir.filePath("game.cdi").toStdString());
 }
 
-// The question about replacing a file concerns the file that is written: "old." and
-// "old" are old.cdi, which exists.
-TEST_F(FileChoosers, SaveAsksBeforeReplacingAFile) {
+// The question about replacing a file concerns the file that is written. "image." is
+// image.cdi: it was image..cdi once the dialog had closed, so that file was replaced
+// without a question.
+TEST_F(FileChoosers, SaveAsksAboutTheFileItWrites) {
     Touch(dir.filePath("old.cdi"));
-    SaveRequest request;
-    request.filter = "All files (*.*)|*.*|";
-    request.defaultName = "old.cdi";
-    request.defaultExtension = "cdi";
-    for (const char* typed : {"old", "old.", "old.cdi"}) {
-        SCOPED_TRACE(typed);
-        QString question;
-        OnNextModal([&](QWidget* w) {
-            auto* dialog = qobject_cast<QFileDialog*>(w);
-            ASSERT_NE(dialog, nullptr);
-            dialog->setDirectory(dir.path());
-            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(typed);
-            OnNextModal(
-                [&](QWidget* box) {
-                    if (auto* message = qobject_cast<QMessageBox*>(box)) question = message->text();
-                    Click(box, "Yes");
-                },
-                dialog);
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
-        EXPECT_EQ(ui.chooseSaveFile(request), dir.filePath("old.cdi").toStdString());
-        EXPECT_TRUE(question.contains("old.cdi")) << question.toStdString();
-    }
-}
-
-// "image." is image.cdi. It was image..cdi once the dialog had closed, and so replaced
-// that file without the question; now the question, if any, concerns image.cdi.
-TEST_F(FileChoosers, SaveNameEndingInADotGetsTheExtensionBeforeTheQuestion) {
     Touch(dir.filePath("image..cdi"));
-    for (bool imageExists : {false, true}) {
-        SCOPED_TRACE(imageExists ? "image.cdi exists" : "no image.cdi");
-        if (imageExists) Touch(dir.filePath("image.cdi"));
+    const struct {
+        const char* typed;
+        const char* written;
+        bool asked;
+    } cases[] = {{"old", "old.cdi", true},
+                 {"old.", "old.cdi", true},
+                 {"old.cdi", "old.cdi", true},
+                 {"image.", "image.cdi", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
         QString question;
         OnNextModal([&](QWidget* w) {
             auto* dialog = qobject_cast<QFileDialog*>(w);
             ASSERT_NE(dialog, nullptr);
             dialog->setDirectory(dir.path());
-            dialog->findChild<QLineEdit*>("fileNameEdit")->setText("image.");
-            if (imageExists)
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(c.typed);
+            if (c.asked)
                 OnNextModal(
                     [&](QWidget* box) {
                         if (auto* message = qobject_cast<QMessageBox*>(box)) question = message->text();
@@ -375,9 +354,8 @@ TEST_F(FileChoosers, SaveNameEndingInADotGetsTheExtensionBeforeTheQuestion) {
             QMetaObject::invokeMethod(dialog, "accept");
         });
         EXPECT_EQ(ShowSave(ui, "All files (*.*)|*.*|", saveDiscJuggler, kOverwritePrompt, "GAME"),
-                  dir.filePath("image.cdi").toStdString());
-        EXPECT_EQ(question.isEmpty(), !imageExists);
-        EXPECT_TRUE(question.isEmpty() || question.startsWith("image.cdi already exists")) << question.toStdString();
+                  dir.filePath(c.written).toStdString());
+        EXPECT_EQ(question.startsWith(QString(c.written) + " already exists"), c.asked) << question.toStdString();
     }
 }
 

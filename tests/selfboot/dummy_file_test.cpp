@@ -46,7 +46,7 @@ TEST_P(DummyFileCases, AsksTheFileMakerForTheSize) {
     const auto target = c.kind == 0 ? app / "audio.raw" : folder / "000DUMMY.DAT";
     if (c.oldDummy) Sparse(target, 5000000);
 
-    MakeDummyFile(c.kind, c.start, options, ui);
+    MakeDummyFile(ctx(), c.kind, c.start, options);
 
     EXPECT_TRUE(ui.asked.empty()) << ui.texts()[0];
     EXPECT_EQ(Runs(), c.size.empty() ? "" : "[" + c.size + "][" + target.string() + "]\n");
@@ -66,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DummyFile, OtherKindsTouchNothing) {
     Sparse(folder / "000DUMMY.DAT", 10);
     Sparse(app / "audio.raw", 10);
-    MakeDummyFile(2, 0, options, ui);
-    MakeDummyFile(-1, 0, options, ui);
+    MakeDummyFile(ctx(), 2, 0, options);
+    MakeDummyFile(ctx(), -1, 0, options);
     EXPECT_EQ(Runs(), "");
     EXPECT_TRUE(std::filesystem::exists(folder / "000DUMMY.DAT"));
     EXPECT_TRUE(std::filesystem::exists(app / "audio.raw"));
@@ -75,7 +75,7 @@ TEST_F(DummyFile, OtherKindsTouchNothing) {
 }
 
 TEST_F(DummyFile, OverflowEndsInTheErrorReport) {
-    MakeDummyFile(1, 1000000, options, ui);  // 1,000,000 raw sectors do not fit 32 bits
+    MakeDummyFile(ctx(), 1, 1000000, options);  // 1,000,000 raw sectors do not fit 32 bits
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"MakeDummyFile - modDummyFile\r\n\r\n6 - Overflow"});
     EXPECT_EQ(Runs(), "");
 }

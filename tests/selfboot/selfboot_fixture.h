@@ -2,8 +2,9 @@
 // with helpers to write and read the small files the selfboot tests are made of.
 #pragma once
 
-#include "app/session_options.h"
+#include "services/session_options.h"
 #include "services/error.h"
+#include "services/job.h"
 #include "services/paths.h"
 #include "tests/support/scripted_interaction.h"
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,7 @@ protected:
         std::filesystem::create_directories(folder);
         SetAppFolderOverride(app.string());
         options.selfbootFolder = folder.string();
+        job = std::make_unique<JobContext>(JobContext{ui, runner, events, ToolRegistry(app.string()), app.string() + "/"});
     }
     void TearDown() override {
         SetAppFolderOverride("");
@@ -79,8 +82,15 @@ protected:
     }
 
     std::filesystem::path root, app, folder;
+    // The context the steps run in: real tools (the fixture's tools folder), the
+    // application folder as the work folder, as the window program has it.
+    JobContext& ctx() { return *job; }
+
     SessionOptions options;
     ScriptedInteraction ui;
+    ProcessRunner runner;
+    JobEvents events;
+    std::unique_ptr<JobContext> job;
 };
 
 }  // namespace wk::test

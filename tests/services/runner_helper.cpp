@@ -6,6 +6,11 @@
 //   say-sleep TEXT MS   writes TEXT and a line end, then sleeps MS milliseconds
 //   late TEXT MS F      ends at once, leaving a child that sleeps MS milliseconds, then
 //                       writes TEXT and creates the file F
+//   exit N              exits with status N
+//   raise               ends itself with SIGABRT
+//   stubborn MS F       ignores SIGTERM, creates the file F, then sleeps MS milliseconds
+//   text T              writes T with each "~" read as a carriage return
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -47,6 +52,21 @@ int main(int argc, char** argv) {
             if (f) std::fclose(f);
             _exit(0);
         }
+    } else if (what == "exit" && argc == 3) {
+        return std::atoi(argv[2]);
+    } else if (what == "raise") {
+        ::signal(SIGABRT, SIG_DFL);
+        ::raise(SIGABRT);
+    } else if (what == "stubborn" && argc == 4) {
+        ::signal(SIGTERM, SIG_IGN);
+        std::FILE* f = std::fopen(argv[3], "w");
+        if (f) std::fclose(f);
+        ::usleep(static_cast<useconds_t>(std::atoi(argv[2])) * 1000);
+    } else if (what == "text" && argc == 3) {
+        std::string text = argv[2];
+        for (char& c : text)
+            if (c == '~') c = '\r';
+        put(1, text);
     } else {
         return 1;
     }

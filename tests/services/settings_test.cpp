@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,7 +105,33 @@ TEST(Ini, RewriteKeepsTheFilesAccessRights) {
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_FALSE(wk::FileExists(file + ".new"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp.path())) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"settings.ini"}) << "a temporary file was left";
+}
+
+// A file the user made read-only stays as it is, for root too; the write is silent.
+TEST(Ini, ReadOnlyFileIsLeftAlone) {
+    TempFolder tmp;
+    const std::string file = tmp.write("settings.ini", "[Main]\nA=1\n").string();
+    ::chmod(file.c_str(), 0444);
+    EXPECT_NO_THROW(wk::IniWrite(file, "Main", "A", "2"));
+    EXPECT_EQ(tmp.read("settings.ini"), "[Main]\nA=1\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
+}
+
+// A link planted where an earlier version put its temporary file leads nowhere now: the
+// temporary file is created anew under a name nobody can guess, never through a link.
+TEST(Ini, PlantedLinkBesideTheFileIsNotWrittenThrough) {
+    TempFolder tmp;
+    const std::string file = tmp.write("settings.ini", "[Main]\nA=1\n").string();
+    const std::string victim = tmp.write("victim", "keep me").string();
+    std::filesystem::create_symlink(victim, file + ".new");
+    wk::IniWrite(file, "Main", "A", "2");
+    EXPECT_EQ(tmp.read("victim"), "keep me");
+    EXPECT_EQ(tmp.read("settings.ini"), "[Main]\nA=2\n");
 }
 
 // As the calling user: a settings file that exists but cannot be read, written once.

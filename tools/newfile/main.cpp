@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+#include "fileio/safe_file.h"
+
 #include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -46,20 +48,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string path = argv[2];
-    // Built under a temporary name so that a failure (a full disk, say) leaves neither
-    // a short file nor a damaged earlier one at PATH.
-    const std::string temp = path + ".newfile-" + std::to_string(::getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    int error = fd < 0 ? errno : 0;
-    if (fd >= 0) {
+    // Built under a temporary name so that a failure (a full disk, say) or a kill leaves
+    // neither a short file nor a damaged earlier one at PATH, and no temporary file.
+    fileio::SafeFile file(path);
+    int error = file.error();
+    if (error == 0) {
         // Reserve the blocks where the file system can, so a full disk fails here and not
         // later in the reader; file systems without fallocate get a sparse file of zeros.
-        const int reserved = size > 0 ? ::posix_fallocate(fd, 0, size) : 0;
+        const int reserved = size > 0 ? ::posix_fallocate(file.fd(), 0, size) : 0;
         if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) error = reserved;
-        else if (::ftruncate(fd, size) != 0) error = errno;
-        if (::close(fd) != 0 && error == 0) error = errno;
-        if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-        if (error != 0) ::unlink(temp.c_str());
+        else if (::ftruncate(file.fd(), size) != 0) error = errno;
+        if (error == 0) error = file.commit();
     }
     if (error != 0) {
         std::fprintf(stderr, "newfile: cannot write %s: %s\n", path.c_str(), std::strerror(error));

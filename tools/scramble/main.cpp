@@ -2,6 +2,8 @@
 // binary. The output appears only when it is complete.
 #include "scrambler.h"
 
+#include "fileio/safe_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -51,41 +53,6 @@ struct Input {
     }
 };
 
-// Written under a temporary name beside the output and renamed into place, so that a
-// failed run never leaves a truncated binary that a caller would take for the result.
-struct Output {
-    std::string path;
-    std::string temp;
-    int fd = -1;
-    int error = 0;
-
-    explicit Output(const std::string& target)
-        : path(target), temp(target + ".scramble-" + std::to_string(::getpid())) {
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (fd < 0) error = errno;
-    }
-    bool write(const std::uint8_t* bytes, std::size_t size) {
-        while (error == 0 && size > 0) {
-            // Moderate pieces: one huge write is markedly slower on Linux's page cache.
-            const ssize_t put = ::write(fd, bytes, std::min<std::size_t>(size, 256 * 1024));
-            if (put < 0 && errno == EINTR) continue;
-            if (put < 0) error = errno;
-            else bytes += put, size -= static_cast<std::size_t>(put);
-        }
-        return error == 0;
-    }
-    bool commit() {
-        if (::close(fd) != 0 && error == 0) error = errno;
-        fd = -1;
-        if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-        return error == 0;
-    }
-    ~Output() {
-        if (fd >= 0) ::close(fd);
-        if (error != 0 || fd >= 0) ::unlink(temp.c_str());
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,12 +63,14 @@ int main(int argc, char** argv) {
     }
     const Input input(argv[1]);
     if (input.error != 0) return fail("cannot read", argv[1], input.error);
-    Output output(argv[2]);
+    // The output appears only when complete; a failed or killed run leaves neither a
+    // truncated binary that a caller would take for the result nor a temporary file.
+    fileio::SafeFile output(argv[2]);
     const bool written =
-        output.error == 0 &&
+        output.error() == 0 &&
         scramble::scrambleImage({input.data, input.size},
-                                [&](std::span<const std::uint8_t> piece) { return output.write(piece.data(), piece.size()); }) &&
-        output.commit();
-    if (!written) return fail("cannot write", argv[2], output.error);
+                                [&](std::span<const std::uint8_t> piece) { return output.write(piece) == 0; }) &&
+        output.commit() == 0;
+    if (!written) return fail("cannot write", argv[2], output.error());
     return 0;
 }

@@ -1,0 +1,61 @@
+// The command-line program's UserInteraction: nobody sits at a window. Messages are
+// printed with their kind in front ("error: ..."), information to standard output and
+// the rest to standard error. A question is answered Yes by --yes, else asked on the
+// terminal (y/n); with no terminal it cannot be asked, and the job stops with
+// UnansweredQuestion. The selection dialogs are answered from the command line.
+#pragma once
+
+#include "services/interaction.h"
+
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace wk::cli {
+
+// A question or a dialog the program could not put to anyone; exit status 2. The text
+// says what was asked and how to answer it on the command line.
+class UnansweredQuestion : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class BatchInteraction : public UserInteraction {
+public:
+    struct Streams {
+        std::FILE* in = stdin;
+        std::FILE* out = stdout;
+        std::FILE* err = stderr;
+        bool terminal = false;  // whether questions can be put to the user on `in`
+    };
+    explicit BatchInteraction(Streams streams);
+
+    // --yes: every Yes/No question is answered Yes.
+    void setAssumeYes(bool yes) { assumeYes_ = yes; }
+    // The answer to the selection dialog of this caption (a file name of its folder, or
+    // a path); how to give it on the command line, for the message when it is missing.
+    void answerDialog(const std::string& caption, std::string answer);
+    void describeDialog(const std::string& caption, std::string option);
+    // The path the save dialog returns: the command line's output.
+    void setSavePath(std::string path) { savePath_ = std::move(path); }
+
+    void message(MessageKind kind, const std::string& text) override;
+    bool ask(MessageKind kind, const std::string& text) override;
+    std::string chooseFolder(const std::string& instruction) override;
+    std::string chooseOpenFile(const std::string& filter, bool mustExist) override;
+    std::string chooseSaveFile(const SaveRequest& request) override;
+    bool selectFile(const FileListDialog& dialog) override;
+
+private:
+    Streams streams_;
+    bool assumeYes_ = false;
+    std::map<std::string, std::string> dialogAnswers_;
+    std::map<std::string, std::string> dialogOptions_;
+    std::string savePath_;
+};
+
+// "error", "warning", "question", "information".
+const char* KindWord(MessageKind kind);
+
+}  // namespace wk::cli

@@ -1,0 +1,53 @@
+// What every subcommand that runs a job sets up: the batch interaction, a process
+// runner whose tools print straight to standard error, job events that SIGINT and
+// SIGTERM cancel, and a private work folder made for this run and removed after it, so
+// that several runs and the window program never share intermediates.
+#pragma once
+
+#include "cli/batch_interaction.h"
+#include "services/job.h"
+#include "services/runner.h"
+
+#include <functional>
+#include <string>
+
+namespace wk::cli {
+
+class CliJob {
+public:
+    // workParent: the folder that receives the private work folder (the output's folder,
+    // so that large intermediates stay on the output's file system).
+    CliJob(const std::string& workParent, BatchInteraction& ui);
+    ~CliJob();
+    CliJob(const CliJob&) = delete;
+    CliJob& operator=(const CliJob&) = delete;
+
+    // False when the work folder could not be made; error() tells why.
+    bool ready() const { return !context_.workFolder.empty(); }
+    int error() const { return error_; }
+    JobContext& context() { return context_; }
+
+    // Runs the job; an unanswered question prints itself and gives kExitUsage, a cancel
+    // gives kExitFailed. The job's own result decides the rest.
+    int run(const std::function<int(JobContext&)>& job);
+
+private:
+    class StreamWatcher : public ToolWatcher {
+    public:
+        void started(const Command& command, ConsoleWindow window) override;
+        void output(std::string_view bytes) override;
+        void idle() override {}
+        void finished() override {}
+    };
+
+    StreamWatcher watcher_;
+    ProcessRunner runner_;
+    JobEvents events_;
+    int error_ = 0;
+    JobContext context_;
+};
+
+// The application folder of the running program (where its tools folder is).
+std::string ProgramFolder();
+
+}  // namespace wk::cli

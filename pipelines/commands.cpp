@@ -1,0 +1,63 @@
+#include "pipelines/commands.h"
+
+namespace wk {
+
+IsoFlags IsoFlagsOf(const SessionOptions& options) {
+    return {options.isoRockRidge, options.isoJoliet, options.isoLevel2};
+}
+
+Command IsoBuilder(const ToolRegistry& tools, const IsoImage& image) {
+    Command command{tools.path(Tool::IsoBuilder), {}};
+    auto& args = command.args;
+    auto session = [&] {
+        if (image.sessionOffset.empty()) return;
+        args.insert(args.end(), {"-C", image.sessionOffset});
+        if (!image.mergeDevice.empty()) args.insert(args.end(), {"-M", image.mergeDevice});
+    };
+    if (!image.bootArea.empty()) args.insert(args.end(), {"-G", image.bootArea});
+    if (image.sessionPlace == SessionPlace::BeforeLabel) session();
+    args.insert(args.end(), {"-V", image.label});
+    if (image.sessionPlace == SessionPlace::AfterLabel) session();
+    if (image.flags.rockRidge) args.push_back("-R");
+    if (image.flags.joliet) args.push_back("-J");
+    if (image.flags.level2) args.push_back("-l");
+    if (!image.excluded.empty()) args.insert(args.end(), {"-x", image.excluded});
+    args.insert(args.end(), {"-o", image.output, image.folder});
+    return command;
+}
+
+Command CdiBuilder(const ToolRegistry& tools, const std::string& iso, const std::string& output, DiscFormat format) {
+    Command command{tools.path(Tool::CdiBuilder), {iso, output}};
+    if (format != DiscFormat::AudioData) command.args.push_back("-d");
+    return command;
+}
+
+Command Converter(const ToolRegistry& tools, const std::string& cdi, NeroLayout layout, const std::string& output) {
+    return {tools.path(Tool::Converter), {cdi, layout == NeroLayout::DAO ? "1" : "2", output}};
+}
+
+Command ElfToBinary(const ToolRegistry& tools, const std::string& elf, const std::string& output) {
+    return {tools.path(Tool::ElfConverter), {"-O", "binary", "-R", ".stack", elf, output}};
+}
+
+Command Scramble(const ToolRegistry& tools, const std::string& input, const std::string& output) {
+    return {tools.path(Tool::Scrambler), {input, output}};
+}
+
+Command NewFile(const ToolRegistry& tools, std::int64_t size, const std::string& path) {
+    return {tools.path(Tool::FileMaker), {std::to_string(size), path}};
+}
+
+Command Ripper(const ToolRegistry& tools, const std::string& image, const std::string& folder) {
+    return {tools.path(Tool::CdiRipper), {image, folder, "-cdrecord"}};
+}
+
+Command Mp3Decoder(const ToolRegistry& tools, const std::string& input, const std::string& output) {
+    return {tools.path(Tool::Mp3Decoder), {"-r", "44100", "-w", output, input}};
+}
+
+Command AudioConverter(const ToolRegistry& tools, const std::string& input, const std::string& output) {
+    return {tools.path(Tool::AudioConverter), {"-S", input, "-s", "-w", "-r", "44100", "-c", "2", output}};
+}
+
+}  // namespace wk
