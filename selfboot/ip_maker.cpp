@@ -36,10 +36,11 @@ std::string TodayYyyymmdd() {
     return text;
 }
 
-void MakeIP(SessionOptions& options, UserInteraction& ui) {
+StepOutcome MakeIP(JobContext& ctx, SessionOptions& options) {
+    UserInteraction& ui = ctx.ui;
     const std::string target = ipbin::IpBinPath(options.selfbootFolder);
     const std::string expected = selfboot::UpperCase(FileNameOf(options.mainBinary));
-    const bool completed = selfboot::Trap(ui, "MakeIP", "modIP", [&] {
+    StepOutcome outcome = Attempt("MakeIP", "modIP", [&] {
         if (FileExists(target)) {
             if (ipbin::ReadBootFileName(target) != expected &&
                 ui.ask(MessageKind::Warning, "Your IP.BIN has a invalid (missing) binary set. Do you want to fix this?"))
@@ -55,7 +56,7 @@ void MakeIP(SessionOptions& options, UserInteraction& ui) {
         const std::array<std::uint8_t, 256> header = MakeIpHeader(expected, TodayYyyymmdd());
         // The template's bootstrap, bytes 0x100 to 0x7FFF; a short template is made up
         // with zeros so that IP.BIN always has its 16 sectors.
-        std::vector<std::uint8_t> bootstrap = selfboot::ReadWholeFile(AppFolder() + "tools/IP.TMPL");
+        std::vector<std::uint8_t> bootstrap = selfboot::ReadWholeFile(ctx.tools.path(DataFile::IpTemplate));
         if (bootstrap.size() > ipbin::kBootstrapOffset)
             bootstrap.erase(bootstrap.begin(), bootstrap.begin() + ipbin::kBootstrapOffset);
         else
@@ -64,7 +65,8 @@ void MakeIP(SessionOptions& options, UserInteraction& ui) {
         selfboot::WriteNewFile(target, {header, bootstrap});
         options.ipReady = true;
     });
-    if (!completed) options.ipReady = false;
+    if (outcome) options.ipReady = false;
+    return outcome;
 }
 
 }  // namespace wk

@@ -5,6 +5,7 @@
 
 #include "services/session_options.h"
 #include "services/interaction.h"
+#include "services/job.h"
 
 #include <array>
 #include <cstdint>
@@ -12,7 +13,8 @@
 
 namespace wk {
 
-void MakeIP(SessionOptions& options, UserInteraction& ui);
+// A failure ("MakeIP - modIP") leaves ipReady False.
+StepOutcome MakeIP(JobContext& ctx, SessionOptions& options);
 
 // The 256-byte header of a new IP.BIN: the fixed texts, the date ("yyyymmdd") and the
 // boot file name.

@@ -10,6 +10,7 @@
 #include "services/tools.h"
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -56,6 +57,17 @@ struct StepFailure {
 
     std::string report() const { return errorReport(procedure, module, error); }
 };
+
+// What a step returns: nothing when it went through, else its failure.
+using StepOutcome = std::optional<StepFailure>;
+
+// Runs the body of the procedure; a run-time failure it raises (a RuntimeError, a
+// system error, memory running out) becomes the procedure's failure. JobCancelled and
+// anything else pass through.
+StepOutcome Attempt(std::string_view procedure, std::string_view module, const std::function<void()>& body);
+
+// Shows the failure's report in the standard error box; true when there was one.
+bool ShowFailure(UserInteraction& ui, const StepOutcome& outcome);
 
 struct JobContext {
     UserInteraction& ui;
