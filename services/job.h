@@ -81,15 +81,18 @@ struct JobContext {
     std::string workFile(std::string_view name) const { return workFolder + std::string(name); }
 
     // Runs the tool through the runner; a cancel of the job's events ends the tool. A run
-    // that was cancelled throws JobCancelled, so that no step mistakes it for a failure
-    // of its own.
+    // that was cancelled (through the events or the runner) marks the events cancelled
+    // and throws JobCancelled, so that no step mistakes it for a failure of its own.
     RunResult run(const Command& command, RunOptions options = {}) {
         throwIfCancelled();
         options.cancelRequested = [this, chained = options.cancelRequested] {
             return events.cancelled() || (chained && chained());
         };
         RunResult result = runner.run(command, options);
-        if (result.cancelled) throw JobCancelled();
+        if (result.cancelled) {
+            events.cancel();
+            throw JobCancelled();
+        }
         throwIfCancelled();
         return result;
     }
