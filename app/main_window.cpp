@@ -1,13 +1,18 @@
 #include "app/main_window.h"
 
+#include "app/association_dialog.h"
 #include "app/browse.h"
+#include "app/disc_header_dialog.h"
 #include "app/picture_button.h"
 #include "app/startup.h"
 #include "app/wrapped_check_box.h"
+#include "selfboot/disc_header.h"
 #include "services/convert.h"
 #include "services/error.h"
 #include "services/interaction.h"
+#include "pipelines/process.h"
 #include "services/paths.h"
+#include "services/places.h"
 #include "services/settings.h"
 
 #include <QApplication>
@@ -230,6 +235,7 @@ void MainWindow::buildMenus() {
     mnuExtrasInsertMRlogo_ = toggle(extras, "mnuExtrasInsertMRlogo", "Insert MR logo", Qt::CTRL | Qt::Key_I, false);
     mnuExtrasBootsectorOnly_ =
         toggle(extras, "mnuExtrasBootsectorOnly", "Bootsector only (IP.BIN)", Qt::CTRL | Qt::Key_B, false);
+    extras->addAction("Disc header...", this, &MainWindow::discHeaderClicked)->setObjectName("mnuExtrasDiscHeader");
     extras->addSeparator()->setObjectName("mnuBar2");
     extras->addAction("Associate Extensions", this, &MainWindow::associateClicked)->setObjectName("mnuExtrasAssociate");
 
@@ -369,9 +375,27 @@ void MainWindow::browseClicked() {
         txtCDlabel_->selectAll();
     }
 }
-// The Process, Associate, Check for Update and About actions arrive later.
-void MainWindow::processClicked() {}
-void MainWindow::associateClicked() {}
+// The job runs here, on the window's thread; the runner keeps the window repainting and
+// takes no input while a tool runs. The application folder holds the tools; the work
+// folder is the one of this application folder's kind (itself when portable).
+void MainWindow::processClicked() {
+    if (!interaction_) return;
+    JobEvents events;
+    JobContext ctx{*interaction_, *runner_, events, ToolRegistry(AppFolder()), WorkFolder()};
+    Process(ctx, session_);
+}
+// The Associate, Check for Update and About actions arrive later.
+void MainWindow::associateClicked() {
+    AssociationDialog dialog(this);
+    dialog.run();
+}
+
+void MainWindow::discHeaderClicked() {
+    DiscHeaderDialog dialog(session_.discHeader, session_.selfbootFolder, *interaction_, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    session_.discHeader = dialog.choice();
+    SaveDiscHeader(session_.discHeader);
+}
 void MainWindow::checkForUpdateClicked() {}
 void MainWindow::aboutClicked() {}
 
@@ -421,6 +445,7 @@ bool MainWindow::formLoad(const std::vector<std::string>& args, const std::strin
         interaction_->message(MessageKind::Error, "Sorry, one or more files is missing.");
         return false;
     }
+    session_.discHeader = LoadDiscHeader();
     try {
         restoreOptions();
     } catch (const RuntimeError& error) {

@@ -12,6 +12,7 @@ std::vector<std::string> MissingRequiredFiles(const ToolRegistry& tools) {
 }
 
 std::string CommandLineText(const std::vector<std::string>& args) {
+    if (args.size() == 1 && FileExists(args.front())) return args.front();
     std::string text;
     for (const std::string& arg : args) {
         if (&arg != &args.front()) text += ' ';

@@ -13,6 +13,8 @@ namespace wk {
 std::vector<std::string> MissingRequiredFiles(const ToolRegistry& tools);
 
 // The program's arguments as one text: joined with single blanks, double quotes removed.
+// One argument that names an existing file is its path as it stands: a file manager
+// hands over the opened file's path whole, double quotes in its name included.
 std::string CommandLineText(const std::vector<std::string>& args);
 
 // How a saved option is written and read back.

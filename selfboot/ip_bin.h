@@ -35,6 +35,42 @@ inline constexpr Field kBootFileName{0x60, 16};
 inline constexpr Field kSoftwareMaker{0x70, 16};
 inline constexpr Field kTitle{0x80, 128};
 
+// The area protection slots: 8 of 32 bytes from 0x3700, slot k for region k (0 Japan,
+// 1 USA, 2 Europe), each 4 bytes of code and then a 28-byte blank-padded text. A
+// region boots only with its letter at position k of the area symbols and its exact
+// text in its slot.
+inline constexpr std::size_t kAreaSlots = 0x3700;
+inline constexpr std::size_t kAreaSlotSize = 32;
+inline constexpr std::size_t kAreaTextWidth = 28;
+
+struct Region {
+    char symbol;
+    const char* text;
+};
+inline constexpr Region kRegions[3] = {
+    {'J', "For JAPAN,TAIWAN,PHILIPINES."},
+    {'U', "For USA and CANADA."},
+    {'E', "For EUROPE."},
+};
+inline constexpr Field AreaText(std::size_t region) { return Field{kAreaSlots + kAreaSlotSize * region + 4, kAreaTextWidth}; }
+
+// The checksum in front of the device information (its first four characters, in upper-
+// case hex): CRC-16 with polynomial 0x1021, initial value 0xFFFF, most significant bit
+// first, no final XOR, over the 16 bytes of product number and version at 0x40.
+inline constexpr std::uint16_t DeviceInfoCrc(std::span<const std::uint8_t> bytes) {
+    std::uint16_t crc = 0xFFFF;
+    for (std::uint8_t byte : bytes) {
+        crc = std::uint16_t(crc ^ (byte << 8));
+        for (int bit = 0; bit < 8; ++bit) crc = std::uint16_t(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+    return crc;
+}
+
+// The peripheral bits that the field at 0x38 gives as 7 upper-case hex digits.
+inline constexpr std::uint32_t kPeripheralWindowsCE = 1u << 0;
+inline constexpr std::uint32_t kPeripheralVga = 1u << 4;
+inline constexpr std::uint32_t kPeripheralMask = 0x0FFFFFFF;
+
 // The value left-aligned in the field, padded with blanks, cut to the field's width.
 void PutField(std::span<std::uint8_t> bytes, Field field, std::string_view value);
 

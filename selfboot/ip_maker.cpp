@@ -1,5 +1,6 @@
 #include "selfboot/ip_maker.h"
 
+#include "selfboot/disc_header.h"
 #include "selfboot/file_io.h"
 #include "selfboot/ip_bin.h"
 #include "services/paths.h"
@@ -9,21 +10,14 @@
 
 namespace wk {
 
-std::array<std::uint8_t, 256> MakeIpHeader(const std::string& bootFileName, const std::string& releaseDate) {
+std::array<std::uint8_t, 256> MakeIpHeader(const std::string& bootFileName, const DiscHeader& choice,
+                                           const std::string& today) {
     using namespace ipbin;
     std::array<std::uint8_t, 256> header{};
     PutField(header, kHardwareId, "SEGA SEGAKATANA");
     PutField(header, kMakerId, "SEGA ENTERPRISES");
-    // The CRC-16 of "T0000     V1.000" (the product number and version below) is B6D8.
-    PutField(header, kDeviceInfo, "B6D8 CD-ROM1/1");
-    PutField(header, kAreaSymbols, "JUE");
-    PutField(header, kPeripherals, "E000010");
-    PutField(header, kProductNumber, "T0000");
-    PutField(header, kProductVersion, "V1.000");
-    PutField(header, kReleaseDate, releaseDate);
+    PutHeaderFields(header, choice, today);
     PutField(header, kBootFileName, bootFileName);
-    PutField(header, kSoftwareMaker, "Oxbenharvelle");
-    PutField(header, kTitle, "Wyvernkiln");
     return header;
 }
 
@@ -53,16 +47,17 @@ StepOutcome MakeIP(JobContext& ctx, SessionOptions& options) {
             options.ipReady = false;
             return;
         }
-        const std::array<std::uint8_t, 256> header = MakeIpHeader(expected, TodayYyyymmdd());
-        // The template's bootstrap, bytes 0x100 to 0x7FFF; a short template is made up
-        // with zeros so that IP.BIN always has its 16 sectors.
-        std::vector<std::uint8_t> bootstrap = selfboot::ReadWholeFile(ctx.tools.path(DataFile::IpTemplate));
-        if (bootstrap.size() > ipbin::kBootstrapOffset)
-            bootstrap.erase(bootstrap.begin(), bootstrap.begin() + ipbin::kBootstrapOffset);
-        else
-            bootstrap.clear();
-        bootstrap.resize(ipbin::kFileSize - ipbin::kBootstrapOffset, 0);
-        selfboot::WriteNewFile(target, {header, bootstrap});
+        // The template's bootstrap, bytes 0x100 to 0x7FFF, under the new header; a short
+        // template is made up with zeros so that IP.BIN always has its 16 sectors.
+        std::vector<std::uint8_t> file = selfboot::ReadWholeFile(ctx.tools.path(DataFile::IpTemplate));
+        file.resize(ipbin::kFileSize, 0);
+        const std::array<std::uint8_t, 256> header = MakeIpHeader(expected, options.discHeader, TodayYyyymmdd());
+        std::copy(header.begin(), header.end(), file.begin());
+        // With every region (the default) the template's area slots stay as they are, so
+        // that the bootstrap is the template's byte for byte; a narrower choice writes the
+        // region texts to match the area symbols.
+        if (!AllRegions(options.discHeader)) PutRegionTexts(file, options.discHeader);
+        selfboot::WriteNewFile(target, {file});
         options.ipReady = true;
     });
     if (outcome) options.ipReady = false;

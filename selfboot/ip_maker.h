@@ -16,9 +16,10 @@ namespace wk {
 // A failure ("MakeIP - modIP") leaves ipReady False.
 StepOutcome MakeIP(JobContext& ctx, SessionOptions& options);
 
-// The 256-byte header of a new IP.BIN: the fixed texts, the date ("yyyymmdd") and the
-// boot file name.
-std::array<std::uint8_t, 256> MakeIpHeader(const std::string& bootFileName, const std::string& releaseDate);
+// The 256-byte header of a new IP.BIN: the hardware and maker ids, the boot file name
+// and the chosen fields; today ("yyyymmdd") is the date unless the choice names one.
+std::array<std::uint8_t, 256> MakeIpHeader(const std::string& bootFileName, const DiscHeader& choice,
+                                           const std::string& today);
 // Today's local calendar date as "yyyymmdd".
 std::string TodayYyyymmdd();
 

@@ -5,6 +5,8 @@
 // window shows, are converted at the window's edge by the functions below.
 #pragma once
 
+#include "services/disc_header.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +44,8 @@ struct SessionOptions {
     bool addDummyFile = false;
     bool insertMrLogo = false;
     bool bootsectorOnly = false;
+    // What the header of a new IP.BIN says (Extras, "Disc header...").
+    DiscHeader discHeader;
 
     // Set during a job.
     std::string burnerDevice;

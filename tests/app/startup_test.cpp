@@ -125,6 +125,14 @@ TEST_F(StartUp, ImagePathFromTheCommandLine) {
     }
 }
 
+// As the desktop entry hands it over: one argument, the opened file's whole path.
+TEST_F(StartUp, AnOpenedFilesPathArrivesWhole) {
+    const std::string image = app.write("Spiel \"zwei\" 'drei' Ã¼.cdi", "").string();
+    ASSERT_TRUE(load({image}));
+    EXPECT_EQ(window->session().imageFile, image);
+    EXPECT_EQ(window->session().mode, Mode::CDImageBurner);
+}
+
 TEST_F(StartUp, SecondCopyIsRefused) {
     InstanceLock first;
     ASSERT_TRUE(first.acquire(lockFile()));

@@ -18,9 +18,9 @@ std::string ExpectedHeader(const std::string& date) {
 }
 
 TEST(IpHeader, MatchesTheFieldTable) {
-    const auto header = MakeIpHeader("1ST_READ.BIN", "20261220");
+    const auto header = MakeIpHeader("1ST_READ.BIN", DiscHeader{}, "20261220");
     EXPECT_EQ(std::string(header.begin(), header.end()), ExpectedHeader("20261220"));
-    const auto longName = MakeIpHeader("ABCDEFGHIJKLMNOPQRST.BIN", "20261220");
+    const auto longName = MakeIpHeader("ABCDEFGHIJKLMNOPQRST.BIN", DiscHeader{}, "20261220");
     EXPECT_EQ(std::string(longName.begin() + 0x60, longName.begin() + 0x70), "ABCDEFGHIJKLMNOP");
 }
 

@@ -1,0 +1,84 @@
+#include "app/association_dialog.h"
+
+#include "services/associations.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QPushButton>
+
+namespace wk {
+
+namespace {
+
+int px(int twips) { return (twips + 7) / 15; }
+QRect twipRect(int left, int top, int width, int height) { return QRect(px(left), px(top), px(width), px(height)); }
+
+// The outer size in twips, and what the window system draws around the client area.
+constexpr int kWidth = 4590;
+constexpr int kHeight = 2310;
+constexpr int kBorder = 45;
+constexpr int kCaption = 345;
+
+struct BoxPlace {
+    int top, width;
+};
+constexpr BoxPlace kBoxPlaces[] = {{360, 1695}, {720, 1215}, {1080, 1215}};
+
+}  // namespace
+
+AssociationDialog::AssociationDialog(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setObjectName("frmAssociation");
+    setWindowTitle("Association");
+    setModal(true);
+    setFixedSize(px(kWidth - 2 * kBorder), px(kHeight - kCaption - 2 * kBorder));
+
+    auto* frame = new QGroupBox(this);
+    frame->setObjectName("Frame1");
+    frame->setGeometry(twipRect(120, 120, 4335, 1575));
+    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+        const ImageTypeInfo& info = kImageTypes[i];
+        QCheckBox* box = new QCheckBox(QString::fromUtf8(info.caption), frame);
+        box->setObjectName(info.checkBox);
+        box->setGeometry(twipRect(240, kBoxPlaces[i].top, kBoxPlaces[i].width, 195));
+        box->resize(std::max(box->width(), box->sizeHint().width()), box->height());
+        connect(box, &QCheckBox::clicked, this, [type = info.type](bool ticked) {
+            if (ticked) Associate(type);
+            else Unassociate(type);
+        });
+        boxes_[i] = box;
+    }
+
+    auto* done = new QPushButton("Done", this);
+    done->setObjectName("cmdDone");
+    done->setGeometry(twipRect(3360, 1800, 1095, 375));
+    done->setDefault(true);
+    connect(done, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void AssociationDialog::load() {
+    const std::array<bool, 3> associated = ReadAssociations();
+    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+        if (!associated[i] || boxes_[i]->isChecked()) continue;
+        boxes_[i]->setChecked(true);
+        Associate(kImageTypes[i].type);
+    }
+}
+
+void AssociationDialog::run() {
+    load();
+    if (QWidget* owner = parentWidget()) move(owner->window()->geometry().center() - rect().center());
+    exec();
+}
+
+// Without a close box, Escape does not close the dialog either: Done is the way out.
+void AssociationDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace wk
