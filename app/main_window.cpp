@@ -9,21 +9,26 @@
 #include "selfboot/disc_header.h"
 #include "services/convert.h"
 #include "services/error.h"
-#include "services/interaction.h"
 #include "pipelines/process.h"
+#include "services/interaction.h"
 #include "services/paths.h"
 #include "services/places.h"
+#include "services/qt/read_url.h"
 #include "services/settings.h"
+#include "services/update_check.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
+#include <QUrl>
 
 #include <algorithm>
 #include <iostream>
@@ -49,6 +54,17 @@ constexpr int kCaption = 345;
 constexpr int kMenuBar = 300;
 
 const QColor kBackground(109, 65, 65);
+
+const char* const kAboutText =
+    "A selfboot toolkit for Dreamcast.\n"
+    "\n"
+    "Thanks (in no order):\n"
+    "    the Dreamcast homebrew scene, for the discs worth burning\n"
+    "    the testers of the first self-booting discs\n"
+    "    the makers of cdrtools, genisoimage, mpg123 and SoX\n"
+    "\n"
+    "Made by the Wyvernkiln developers.\n"
+    "https://wyvernkiln.org/";
 
 const char* const kSeflbootFolder = "Seflboot folder:";
 const QString kAudioData = QString::fromUtf8(Caption(DiscFormat::AudioData));
@@ -384,7 +400,6 @@ void MainWindow::processClicked() {
     JobContext ctx{*interaction_, *runner_, events, ToolRegistry(AppFolder()), WorkFolder()};
     Process(ctx, session_);
 }
-// The Associate, Check for Update and About actions arrive later.
 void MainWindow::associateClicked() {
     AssociationDialog dialog(this);
     dialog.run();
@@ -396,8 +411,20 @@ void MainWindow::discHeaderClicked() {
     session_.discHeader = dialog.choice();
     SaveDiscHeader(session_.discHeader);
 }
-void MainWindow::checkForUpdateClicked() {}
-void MainWindow::aboutClicked() {}
+
+void MainWindow::checkForUpdateClicked() {
+    if (!interaction_) return;
+    CheckForUpdate(
+        *interaction_, [](const std::string& address) { return ReadUrlText(address); },
+        [](const std::string& address) { QDesktopServices::openUrl(QUrl(QString::fromStdString(address))); });
+}
+
+void MainWindow::aboutClicked() {
+    QMessageBox about(QMessageBox::Information, QStringLiteral("About ") + kProgramVersion, qs(kAboutText),
+                      QMessageBox::Ok, this);
+    about.setObjectName("aboutBox");
+    about.exec();
+}
 
 // Each control writes its field of the record as it changes, so that the record is
 // current whenever a job or a test reads it.

@@ -1,5 +1,6 @@
 #include "services/associations.h"
 
+#include "fileio/safe_file.h"
 #include "services/paths.h"
 #include "services/places.h"
 #include "services/runner.h"
@@ -8,12 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -42,24 +45,19 @@ std::optional<Lines> readLines(const std::string& file) {
     return lines;
 }
 
-// Beside the file, then renamed over it: a failed write leaves the old file whole.
-bool writeLines(const std::string& file, const Lines& lines) {
+// A file kept elsewhere and linked in (as dotfile managers do) is written where the link
+// points, so the link stays.
+bool writeLines(std::string file, const Lines& lines) {
     std::error_code ec;
-    fs::create_directories(fs::path(file).parent_path(), ec);
-    const std::string temporary = file + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        for (const std::string& line : lines) out << line << '\n';
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temporary.c_str());
-            return false;
-        }
+    if (fs::is_symlink(file, ec)) {
+        const fs::path target = fs::canonical(file, ec);
+        if (!ec) file = target.string();
     }
-    if (std::rename(temporary.c_str(), file.c_str()) == 0) return true;
-    std::remove(temporary.c_str());
-    return false;
+    fs::create_directories(fs::path(file).parent_path(), ec);
+    std::string text;
+    for (const std::string& line : lines) text += line + '\n';
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    return fileio::WriteWholeFile(file, {std::span(bytes, text.size())}) == 0;
 }
 
 std::string_view trimmed(std::string_view text) {

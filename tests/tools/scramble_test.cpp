@@ -1,5 +1,6 @@
 // The scrambler against the published test vectors, and against a descrambler written
 // here from the description of the boot ROM's algorithm (not from the scrambler).
+#include "scrambler.h"
 #include "tool_run.h"
 #include "tests/support/descrambler.h"
 
@@ -71,6 +72,13 @@ TEST(Scramble, RoundTripsThroughTheDescrambler) {
         const auto scrambled = readFile(dir / "out.bin");
         ASSERT_EQ(scrambled.size(), size);
         EXPECT_TRUE(wk::test::Descramble(scrambled) == plain);
+        // The library's descrambler, which the disc check uses, undoes it too.
+        std::vector<std::uint8_t> undone;
+        ASSERT_TRUE(scramble::descrambleImage(scrambled, [&](std::span<const std::uint8_t> piece) {
+            undone.insert(undone.end(), piece.begin(), piece.end());
+            return true;
+        }));
+        EXPECT_TRUE(undone == plain);
         // Chunks of one or two slices never move, so only files of 128 bytes and up change.
         EXPECT_EQ(scrambled == plain, size < 128);
         if (size == 2097152u + 123u) {

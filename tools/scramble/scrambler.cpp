@@ -20,23 +20,27 @@ struct Generator {
     }
 };
 
-// Emits the slices of one chunk in shuffled order. The index formula is not a uniform
-// Fisher-Yates and must stay exactly as it is: the boot ROM inverts this very one.
-void scrambleChunk(const std::uint8_t* in, std::uint8_t* out, std::size_t chunkSize,
-                   Generator& generator, std::uint32_t* order) {
+// Shuffles the slices of one chunk: the (n-1-i)-th scrambled slice is plain slice
+// order[i]. Scrambling gathers the plain slices in that order; descrambling scatters
+// the stream back. The index formula is not a uniform Fisher-Yates and must stay
+// exactly as it is: the boot ROM inverts this very one.
+void shuffleChunk(const std::uint8_t* in, std::uint8_t* out, std::size_t chunkSize,
+                  Generator& generator, std::uint32_t* order, bool scramble) {
     const std::uint32_t slices = static_cast<std::uint32_t>(chunkSize / kSlice);
     for (std::uint32_t k = 0; k < slices; ++k) order[k] = k;
-    for (std::uint32_t i = slices; i-- > 0;) {
+    std::size_t stream = 0;
+    for (std::uint32_t i = slices; i-- > 0; stream += kSlice) {
         const std::uint32_t j = (generator.next() * i) >> 16;
         std::swap(order[i], order[j]);
-        std::memcpy(out, in + std::size_t{order[i]} * kSlice, kSlice);
-        out += kSlice;
+        const std::size_t plain = std::size_t{order[i]} * kSlice;
+        if (scramble)
+            std::memcpy(out + stream, in + plain, kSlice);
+        else
+            std::memcpy(out + plain, in + stream, kSlice);
     }
 }
 
-}  // namespace
-
-bool scrambleImage(std::span<const std::uint8_t> in, const Sink& sink) {
+bool shuffleImage(std::span<const std::uint8_t> in, const Sink& sink, bool scramble) {
     Generator generator{static_cast<std::uint32_t>(in.size() & 0xFFFF)};
     std::vector<std::uint32_t> order(kMaxChunk / kSlice);
     std::vector<std::uint8_t> piece(std::min(in.size(), kMaxChunk));
@@ -45,7 +49,7 @@ bool scrambleImage(std::span<const std::uint8_t> in, const Sink& sink) {
     // As many 2 MiB chunks as fit, then the binary decomposition of the rest down to 32.
     for (std::size_t chunk = kMaxChunk; chunk >= kSlice; chunk /= 2) {
         while (left >= chunk) {
-            scrambleChunk(in.data() + pos, piece.data(), chunk, generator, order.data());
+            shuffleChunk(in.data() + pos, piece.data(), chunk, generator, order.data(), scramble);
             if (!sink(std::span(piece.data(), chunk))) return false;
             pos += chunk;
             left -= chunk;
@@ -53,5 +57,11 @@ bool scrambleImage(std::span<const std::uint8_t> in, const Sink& sink) {
     }
     return left == 0 || sink(in.subspan(pos));
 }
+
+}  // namespace
+
+bool scrambleImage(std::span<const std::uint8_t> in, const Sink& sink) { return shuffleImage(in, sink, true); }
+
+bool descrambleImage(std::span<const std::uint8_t> in, const Sink& sink) { return shuffleImage(in, sink, false); }
 
 }  // namespace scramble

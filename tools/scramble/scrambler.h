@@ -18,4 +18,8 @@ using Sink = std::function<bool(std::span<const std::uint8_t> piece)>;
 // unchanged. Returns false when the sink stopped it.
 bool scrambleImage(std::span<const std::uint8_t> in, const Sink& sink);
 
+// The boot ROM's side: puts a scrambled file's slices back in their places, as the
+// console does while loading it. Same pieces, same stop rule.
+bool descrambleImage(std::span<const std::uint8_t> in, const Sink& sink);
+
 }  // namespace scramble

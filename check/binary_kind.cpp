@@ -1,0 +1,28 @@
+#include "check/binary_kind.h"
+
+#include "scrambler.h"
+
+#include <vector>
+
+namespace wk::check {
+
+BinaryVerdict ClassifyBinary(std::span<const std::uint8_t> bytes) {
+    std::vector<std::uint8_t> folded(bytes.begin(), bytes.end());
+    FoldLetters(folded);
+    const BinaryKind plain = ClassifyFolded(folded);
+    if (plain == BinaryKind::Elf) return {BinaryState::Elf, plain};
+    if (plain != BinaryKind::NoSignature) return {BinaryState::Unscrambled, plain};
+    std::vector<std::uint8_t> loaded;
+    loaded.reserve(bytes.size());
+    scramble::descrambleImage(bytes, [&](std::span<const std::uint8_t> piece) {
+        loaded.insert(loaded.end(), piece.begin(), piece.end());
+        return true;
+    });
+    FoldLetters(loaded);
+    const BinaryKind descrambled = ClassifyFolded(loaded);
+    if (descrambled != BinaryKind::NoSignature && descrambled != BinaryKind::Elf)
+        return {BinaryState::Scrambled, descrambled};
+    return {};
+}
+
+}  // namespace wk::check

@@ -1,0 +1,434 @@
+#include "check/disc_check.h"
+
+#include "check/binary_kind.h"
+#include "check/disc_image.h"
+#include "check/ip_bin_check.h"
+#include "check/iso_names.h"
+#include "formats/cd_geometry.h"
+#include "formats/iso9660.h"
+#include "selfboot/file_io.h"
+#include "selfboot/ip_bin.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <map>
+
+namespace wk::check {
+namespace {
+
+namespace fs = std::filesystem;
+namespace cd = formats::cd;
+namespace iso = formats::iso9660;
+using formats::TrackExtent;
+using formats::TrackKind;
+
+constexpr std::int64_t kAudioTrackSectors = formats::kShortestTrackSectors + cd::kRunOut;  // the stock track with its run-out
+// What an Audio/Data disc holds after the 11,702 sectors it spends before its data.
+constexpr std::int64_t kAudioDataRoom = cd::kEightyMinuteSectors - cd::kAudioDataStart;
+// The boot ROM loads the boot file at 0x8C010000; RAM ends at 0x8D000000.
+constexpr std::uint64_t kMaxBootFile = 0x8D000000 - 0x8C010000;
+// Descriptors, path tables and the like that the ISO builder adds to the files' sectors.
+constexpr std::int64_t kIsoOverhead = iso::kSystemAreaSectors + 8;
+// How far past its volume descriptor an ISO's root directory is looked for, to tell for
+// which sector a misplaced file system was built.
+constexpr std::int64_t kRootSearch = 512;
+
+std::string Thousands(std::int64_t n) {
+    const std::string digits = std::to_string(n < 0 ? -n : n);
+    std::string out = n < 0 ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+void Add(Report& r, Severity s, Topic t, std::string text, std::string reason = {}) {
+    r.findings.push_back({s, t, std::move(text), std::move(reason)});
+}
+
+std::string Quote(const std::string& name) { return "\"" + name + "\""; }
+
+const char* SignatureWords(BinaryKind kind) {
+    switch (kind) {
+    case BinaryKind::Katana: return "the Katana library banner";
+    case BinaryKind::WinCE: return "the Windows CE kernel banner";
+    case BinaryKind::Naomi: return "the Naomi library banner";
+    default: return "a text table of a plain program";
+    }
+}
+
+// The finding about the main binary's bytes; `where` says how to mend it for this subject.
+void AddBinaryFinding(Report& r, const std::string& name, std::span<const std::uint8_t> bytes, bool folder) {
+    if (bytes.size() > kMaxBootFile) {
+        Add(r, Severity::Fault, Topic::MainBinaryTooLarge,
+            name + " is " + Thousands(static_cast<std::int64_t>(bytes.size())) + " bytes, more than the " +
+                Thousands(kMaxBootFile) + " that the console can load: make the program smaller.",
+            name + " is too large to load");
+        return;
+    }
+    const BinaryVerdict v = ClassifyBinary(bytes);
+    switch (v.state) {
+    case BinaryState::Elf:
+        Add(r, folder ? Severity::Info : Severity::Fault, Topic::MainBinaryElf,
+            folder ? name + " is an ELF file: Wyvernkiln converts it into a scrambled 1ST_READ.BIN when you answer Yes to its question."
+                   : name + " is an ELF file, which the console cannot run: build the image again from the folder with Wyvernkiln, which converts it.",
+            folder ? "" : name + " is an ELF file");
+        return;
+    case BinaryState::Unscrambled:
+        Add(r, Severity::Fault, Topic::MainBinaryUnscrambled,
+            name + " is not scrambled (" + SignatureWords(v.signature) + " is readable), and a CD-R boot scrambles it on loading: " +
+                (folder ? "answer Yes when Wyvernkiln offers to scramble it." : "scramble it and build the image again."),
+            name + " is not scrambled");
+        return;
+    case BinaryState::Scrambled:
+        Add(r, Severity::Info, Topic::MainBinaryScrambled,
+            name + " is scrambled, as a CD-R boot needs (" + SignatureWords(v.signature) + " appears once it is descrambled).");
+        return;
+    case BinaryState::Unknown:
+        Add(r, Severity::Warning, Topic::MainBinaryUnknown,
+            "Whether " + name + " is scrambled cannot be told from its bytes: make sure that it was scrambled once, and only once.");
+        return;
+    }
+}
+
+// ---- the selfboot folder ----
+
+struct FolderWalk {
+    std::int64_t sectors = 0;
+    std::vector<std::pair<std::string, std::string>> renamed;  // path in the folder, ISO name
+};
+
+void WalkFolder(const fs::path& root, const fs::path& folder, bool level2, FolderWalk& walk) {
+    std::error_code ec;
+    std::map<std::string, std::string> taken;  // ISO name -> first name that takes it
+    std::int64_t entries = 2;
+    std::vector<fs::directory_entry> children;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) children.push_back(*it);
+    std::sort(children.begin(), children.end());
+    for (const fs::directory_entry& child : children) {
+        const bool isDirectory = child.is_directory(ec) && !child.is_symlink(ec);
+        const std::string name = child.path().filename().string();
+        const std::string isoName = IsoPlainName(name, isDirectory, level2);
+        const std::string relative = fs::relative(child.path(), root, ec).string();
+        if (!selfboot::EqualIgnoringCase(isoName, name)) walk.renamed.emplace_back(relative, isoName);
+        else if (taken.count(isoName)) walk.renamed.emplace_back(relative, isoName + " (taken by " + taken[isoName] + ")");
+        taken.emplace(isoName, name);
+        ++entries;
+        if (isDirectory) {
+            WalkFolder(root, child.path(), level2, walk);
+        } else {
+            const std::uintmax_t size = child.file_size(ec);
+            if (!ec) walk.sectors += static_cast<std::int64_t>((size + iso::kSectorSize - 1) / iso::kSectorSize);
+        }
+    }
+    // A directory record takes about 40 bytes with its name.
+    walk.sectors += (entries * 40 + iso::kSectorSize - 1) / iso::kSectorSize;
+}
+
+std::vector<LaidTrack> FolderTracks(bool dataData, std::int64_t isoSectors) {
+    const std::int64_t gap = cd::SessionGap(1);
+    if (dataData) {
+        const std::int64_t first = isoSectors + cd::kRunOut;
+        return {{1, 1, false, -cd::kFirstPregap, cd::kFirstPregap, first},
+                {2, 2, false, first + gap, cd::kFirstPregap, kAudioTrackSectors}};
+    }
+    return {{1, 1, true, -cd::kFirstPregap, cd::kFirstPregap, kAudioTrackSectors},
+            {2, 2, false, kAudioTrackSectors + gap, cd::kFirstPregap, isoSectors + cd::kRunOut}};
+}
+
+void AddSizeFinding(Report& r, std::int64_t needed, std::int64_t room, const std::string& what) {
+    if (needed > room) {
+        Add(r, Severity::Fault, Topic::DiscTooLarge,
+            what + " needs " + Thousands(needed) + " sectors, " + Thousands(needed - room) +
+                " more than the " + Thousands(room) + " an 80-minute disc holds: remove files until it fits.",
+            "it does not fit on an 80-minute disc");
+    } else {
+        Add(r, Severity::Info, Topic::DiscSize,
+            what + " needs " + Thousands(needed) + " of the " + Thousands(room) + " sectors an 80-minute disc holds (" +
+                std::to_string(needed * 100 / room) + "%).");
+    }
+}
+
+void AddRenamedFinding(Report& r, const FolderWalk& walk, bool level2) {
+    if (walk.renamed.empty()) return;
+    std::string list;
+    const std::size_t shown = std::min<std::size_t>(walk.renamed.size(), 3);
+    for (std::size_t i = 0; i < shown; ++i)
+        list += (i ? ", " : "") + Quote(walk.renamed[i].first) + " becomes " + Quote(walk.renamed[i].second);
+    if (walk.renamed.size() > shown) list += " and " + std::to_string(walk.renamed.size() - shown) + " more";
+    Add(r, Severity::Warning, Topic::NamesChanged,
+        std::to_string(walk.renamed.size()) + (walk.renamed.size() == 1 ? " name changes" : " names change") +
+            " on the disc (" + list + "): rename them if the program opens them by these names" +
+            (level2 ? "." : ", or turn on the ISO setting Level 2 for names of up to 31 characters."));
+}
+
+}  // namespace
+
+Report CheckFolder(const std::string& folder, const FolderSettings& settings) {
+    Report r;
+    r.subject = folder;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        Add(r, Severity::Fault, Topic::ImageUnreadable, folder + " is not a folder: choose the selfboot folder.",
+            "the folder is not there");
+        return r;
+    }
+    const std::string ipPath = ipbin::IpBinPath(folder);
+    std::string bootName;
+    if (!fs::is_regular_file(ipPath, ec)) {
+        Add(r, Severity::Fault, Topic::IpBinMissing,
+            "The folder has no IP.BIN: Wyvernkiln makes one from its template when you process the folder and answer Yes.",
+            "the folder has no IP.BIN");
+    } else {
+        std::vector<std::uint8_t> ip;
+        try {
+            ip = selfboot::ReadWholeFile(ipPath);
+        } catch (const std::exception&) {
+            Add(r, Severity::Fault, Topic::IpBinMissing, "IP.BIN cannot be read: check its permissions.", "IP.BIN cannot be read");
+        }
+        if (!ip.empty() && ip.size() != ipbin::kFileSize)
+            Add(r, Severity::Fault, Topic::IpBinSize,
+                "IP.BIN is " + Thousands(static_cast<std::int64_t>(ip.size())) +
+                    " bytes, not 32,768: replace it with a whole IP.BIN, or delete it and let Wyvernkiln make one.",
+                "IP.BIN is not 32,768 bytes");
+        if (!ip.empty()) bootName = CheckIpBin(ip, r, true);
+    }
+
+    // The main binary: the one IP.BIN names, else 1ST_READ.BIN.
+    std::string mainPath;
+    if (!bootName.empty()) {
+        mainPath = selfboot::FindIgnoringCase(folder, bootName);
+        if (mainPath.empty() || !fs::is_regular_file(mainPath, ec)) {
+            mainPath.clear();
+            Add(r, Severity::Fault, Topic::BootFileMissing,
+                "IP.BIN names the boot file " + Quote(bootName) +
+                    ", which is not in the folder: rename the main binary to that name, or let Wyvernkiln write its name into IP.BIN when it asks.",
+                "IP.BIN names " + Quote(bootName) + ", which is not there");
+        } else {
+            const std::string actual = fs::path(mainPath).filename().string();
+            const std::string onDisc = IsoPlainName(actual, false, settings.level2);
+            if (!selfboot::EqualIgnoringCase(onDisc, bootName))
+                Add(r, Severity::Fault, Topic::BootFileRenamed,
+                    "The ISO builder records " + Quote(actual) + " as " + Quote(onDisc) +
+                        ", so the console would not find the boot file: give it a name of at most 8 letters, a dot and 3 more, such as 1ST_READ.BIN.",
+                    "the boot file gets another name on the disc");
+        }
+    } else if (std::string first = selfboot::FindIgnoringCase(folder, "1ST_READ.BIN"); !first.empty()) {
+        mainPath = first;
+    }
+    if (!mainPath.empty()) {
+        try {
+            AddBinaryFinding(r, fs::path(mainPath).filename().string(), selfboot::ReadWholeFile(mainPath), true);
+        } catch (const std::exception&) {
+            Add(r, Severity::Fault, Topic::BootFileMissing, fs::path(mainPath).filename().string() + " cannot be read: check its permissions.",
+                "the main binary cannot be read");
+        }
+    }
+
+    FolderWalk walk;
+    WalkFolder(folder, folder, settings.level2, walk);
+    AddRenamedFinding(r, walk, settings.level2);
+    const std::int64_t isoSectors = walk.sectors + kIsoOverhead;
+    // A Data/Data disc spends a header session after the data; an Audio/Data one the audio first.
+    const std::int64_t room = settings.dataData
+                                  ? cd::kEightyMinuteSectors - cd::kFirstPregap - cd::kRunOut - cd::SessionGap(1) -
+                                        cd::kFirstPregap - kAudioTrackSectors
+                                  : kAudioDataRoom;
+    AddSizeFinding(r, isoSectors, room, "The folder");
+    r.layout = LayOutDisc(FolderTracks(settings.dataData, isoSectors));
+    return r;
+}
+
+// ---- an image ----
+
+namespace {
+
+std::vector<LaidTrack> ImageTracks(const DiscImage& disc) {
+    std::vector<LaidTrack> laid;
+    for (const TrackExtent& t : disc.tracks)
+        laid.push_back({t.session, t.number, t.kind == TrackKind::Audio, t.startLba - t.pregap, t.pregap, t.length});
+    return laid;
+}
+
+const char* KindWords(TrackKind kind) {
+    switch (kind) {
+    case TrackKind::Audio: return "audio";
+    case TrackKind::Mode1: return "Mode 1 data";
+    case TrackKind::Mode2: return "Mode 2 data";
+    }
+    return "";
+}
+
+// For which sector the file system was built: the root directory's "." entry names its
+// own address, so finding it at track sector k tells.
+std::optional<std::int64_t> BuiltFor(const DiscImage& disc, const TrackExtent& track, std::uint32_t rootExtent) {
+    std::array<std::uint8_t, iso::kSectorSize> sector;
+    const std::int64_t last = std::min<std::int64_t>(track.length, iso::kSystemAreaSectors + kRootSearch);
+    for (std::int64_t k = iso::kSystemAreaSectors + 1; k < last; ++k) {
+        if (!disc.ReadUserSector(track.startLba + k, sector)) break;
+        try {
+            const iso::DirectoryRecord self = iso::ParseDirectoryRecord(sector);
+            if (self.name == std::string_view("\0", 1) && self.IsDirectory() && self.extent == rootExtent)
+                return static_cast<std::int64_t>(rootExtent) - k;
+        } catch (const formats::FormatError&) {
+        }
+    }
+    return std::nullopt;
+}
+
+void CheckFileSystem(Report& r, const DiscImage& disc, const TrackExtent& track, const std::string& bootName) {
+    std::array<std::uint8_t, iso::kSectorSize> sector;
+    std::optional<iso::PrimaryVolume> volume;
+    try {
+        if (disc.ReadUserSector(track.startLba + iso::kSystemAreaSectors, sector)) volume = iso::ParsePrimaryVolume(sector);
+    } catch (const formats::FormatError&) {
+    }
+    if (!volume) {
+        Add(r, Severity::Fault, Topic::VolumeDescriptorMissing,
+            "The data track holds no ISO 9660 volume descriptor after IP.BIN: build the image again from the folder.",
+            "the data track has no file system");
+        return;
+    }
+    std::vector<iso::DirectoryRecord> root;
+    bool rooted = false;
+    try {
+        root = iso::ReadDirectory(disc.Reader(), volume->root);
+        rooted = !root.empty() && root[0].extent == volume->root.extent;
+    } catch (const formats::FormatError&) {
+    }
+    if (!rooted) {
+        const std::optional<std::int64_t> built = BuiltFor(disc, track, volume->root.extent);
+        const std::string start = Thousands(track.startLba);
+        Add(r, Severity::Fault, Topic::FileSystemElsewhere,
+            (built ? "The file system was built for a track at sector " + Thousands(*built) + ", but its track starts at sector " + start
+                   : "The file system's root directory at sector " + Thousands(volume->root.extent) +
+                         " is not on the disc where the track starting at sector " + start + " puts it") +
+                ": build the ISO for that sector (genisoimage -C 0," + std::to_string(track.startLba) + "), as Wyvernkiln's image modes do.",
+            "the file system is built for another sector than its track");
+        return;
+    }
+    if (bootName.empty()) return;
+    const std::optional<iso::DirectoryRecord> entry = iso::FindEntry(root, bootName);
+    if (!entry || entry->IsDirectory()) {
+        Add(r, Severity::Fault, Topic::BootFileMissing,
+            "IP.BIN names the boot file " + Quote(bootName) +
+                ", which is not in the disc's root folder: build the image again from a folder that has it.",
+            "IP.BIN names " + Quote(bootName) + ", which is not on the disc");
+        return;
+    }
+    if (entry->size > kMaxBootFile) {
+        AddBinaryFinding(r, bootName, std::vector<std::uint8_t>(kMaxBootFile + 1), false);
+        return;
+    }
+    std::vector<std::uint8_t> bytes(entry->size);
+    for (std::uint32_t done = 0; done < entry->size; done += iso::kSectorSize) {
+        if (!disc.ReadUserSector(std::int64_t{entry->extent} + done / iso::kSectorSize, sector)) {
+            Add(r, Severity::Fault, Topic::BootFileMissing,
+                "The boot file " + Quote(bootName) + " lies outside the image's data: build the image again.",
+                "the boot file cannot be read");
+            return;
+        }
+        std::copy_n(sector.begin(), std::min<std::uint32_t>(iso::kSectorSize, entry->size - done), bytes.begin() + done);
+    }
+    AddBinaryFinding(r, bootName, bytes, false);
+}
+
+}  // namespace
+
+Report CheckImage(const std::string& path) {
+    Report r;
+    r.subject = path;
+    const std::string name = fs::path(path).filename().string();
+    DiscImage disc;
+    try {
+        disc = OpenDiscImage(path);
+    } catch (const ImageError& error) {
+        Add(r, Severity::Fault, Topic::ImageUnreadable, name + " cannot be checked: " + error.what() + ".",
+            name + " cannot be read");
+        r.layout = LayOutDisc({});
+        return r;
+    }
+    for (const TrackExtent& t : disc.tracks)
+        Add(r, Severity::Info, Topic::Track,
+            "Session " + std::to_string(t.session) + ", track " + std::to_string(t.number) + ": " + KindWords(t.kind) +
+                ", from sector " + Thousands(t.startLba) + ", " + Thousands(t.length) + " sectors.");
+    for (const AudioFileProblem& a : disc.audioProblems)
+        Add(r, Severity::Fault, Topic::AudioTrackFormat,
+            "Track " + std::to_string(a.track) + "'s file " + Quote(a.file) + " is " +
+                (a.channels == 1 ? std::string("mono") : std::to_string(a.channels) + "-channel") + ", " +
+                std::to_string(a.sampleRate) + " Hz, " + std::to_string(a.bits) +
+                "-bit: convert it to 44,100 Hz 16-bit stereo, the only audio a CD holds.",
+            "an audio track is not CD audio");
+
+    if (disc.kind == ImageKind::Iso)
+        Add(r, Severity::Fault, Topic::SingleSession,
+            "An ISO image is burned as one Mode 1 session, and a CD-R boots only from a second, Mode 2 session: make a DiscJuggler or Nero image of the selfboot folder instead.",
+            "an ISO image makes a one-session disc");
+    else if (disc.Sessions() < 2)
+        Add(r, Severity::Fault, Topic::SingleSession,
+            "The image has one session, and a CD-R boots only from the data track of a later session: make the image again with Wyvernkiln's image modes.",
+            "the image has only one session");
+
+    // The boot data lies in the first data track of the last session.
+    const TrackExtent* data = nullptr;
+    for (const TrackExtent& t : disc.tracks)
+        if (t.session == disc.Sessions() && t.kind != TrackKind::Audio) {
+            data = &t;
+            break;
+        }
+    if (!data) {
+        Add(r, Severity::Fault, Topic::DataTrackMissing,
+            "The last session has no data track, so there is nothing to boot: make the image again from the selfboot folder.",
+            "the last session has no data track");
+    } else {
+        if (data->kind != TrackKind::Mode2 && disc.kind != ImageKind::Iso)
+            Add(r, Severity::Fault, Topic::DataTrackNotXa,
+                "The boot track is Mode 1, and a CD-R selfboot needs Mode 2 (CD-ROM XA): make the image again with Wyvernkiln's image modes.",
+                "the boot track is not Mode 2");
+        std::vector<std::uint8_t> ip(ipbin::kFileSize);
+        bool read = data->length >= static_cast<std::int64_t>(iso::kSystemAreaSectors);
+        for (std::uint32_t s = 0; read && s < iso::kSystemAreaSectors; ++s)
+            read = disc.ReadUserSector(data->startLba + s, std::span<std::uint8_t, iso::kSectorSize>(ip.data() + s * iso::kSectorSize, iso::kSectorSize));
+        std::string bootName;
+        if (!read || !LooksLikeIpBin(ip)) {
+            Add(r, Severity::Fault, Topic::IpBinMissing,
+                "The first 16 sectors of the boot track hold no IP.BIN: build the ISO with IP.BIN as its boot area, as Wyvernkiln does.",
+                "the boot track has no IP.BIN");
+        } else {
+            bootName = CheckIpBin(ip, r, false);
+        }
+        if (read) CheckFileSystem(r, disc, *data, bootName);
+    }
+
+    const std::int64_t end = disc.tracks.back().startLba + disc.tracks.back().length + cd::kFirstPregap;
+    AddSizeFinding(r, end, cd::kEightyMinuteSectors, "The image");
+    r.layout = LayOutDisc(ImageTracks(disc));
+    return r;
+}
+
+Report CheckPath(const std::string& path, const FolderSettings& settings) {
+    std::error_code ec;
+    return fs::is_directory(path, ec) ? CheckFolder(path, settings) : CheckImage(path);
+}
+
+bool Report::Boots() const {
+    return std::none_of(findings.begin(), findings.end(), [](const Finding& f) { return f.severity == Severity::Fault; });
+}
+
+bool Report::Has(Topic topic) const {
+    return std::any_of(findings.begin(), findings.end(), [&](const Finding& f) { return f.topic == topic; });
+}
+
+std::string Report::Verdict() const {
+    const auto fault = std::find_if(findings.begin(), findings.end(), [](const Finding& f) { return f.severity == Severity::Fault; });
+    if (fault == findings.end()) return "This disc should boot.";
+    const std::size_t faults = static_cast<std::size_t>(
+        std::count_if(findings.begin(), findings.end(), [](const Finding& f) { return f.severity == Severity::Fault; }));
+    std::string verdict = "This disc will not boot: " + fault->reason;
+    if (faults > 1) verdict += " (and " + std::to_string(faults - 1) + (faults == 2 ? " more problem)" : " more problems)");
+    return verdict + ".";
+}
+
+}  // namespace wk::check

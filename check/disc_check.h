@@ -1,0 +1,67 @@
+// The disc check: will a disc made from this selfboot folder, or burned from this image,
+// boot on a Dreamcast? It only reads. The result is a verdict, one plain sentence per
+// finding that says what to do, and the disc's layout for the picture. The window, the
+// CLI and the check before a burn all show this same report.
+#pragma once
+
+#include "check/disc_layout.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace wk::check {
+
+enum class Severity { Info, Warning, Fault };  // a Fault means the disc will not boot
+
+// What a finding is about; the sentence says it for the user.
+enum class Topic {
+    IpBinMissing, IpBinSize, IpBinHardwareId, BootFileEmpty, BootFileMissing, BootFileRenamed,
+    MainBinaryElf, MainBinaryUnscrambled, MainBinaryScrambled, MainBinaryUnknown, MainBinaryTooLarge,
+    MrLogo, Regions, Vga, NamesChanged, DiscSize, DiscTooLarge,
+    ImageUnreadable, Track, SingleSession, DataTrackMissing, DataTrackNotXa, VolumeDescriptorMissing,
+    FileSystemElsewhere, AudioTrackFormat,
+    Blank, BlankRewritable, SpeedHigh, LateConsoles,
+};
+
+struct Finding {
+    Severity severity = Severity::Info;
+    Topic topic = Topic::Track;
+    std::string text;    // one sentence: what is found and what to do
+    std::string reason;  // for a Fault: the verdict's short reason ("1ST_READ.BIN is not scrambled")
+};
+
+struct Report {
+    std::string subject;  // the folder or image checked
+    std::vector<Finding> findings;
+    DiscLayout layout;
+    bool Boots() const;
+    // "This disc should boot." or "This disc will not boot: <reason of the first fault>."
+    std::string Verdict() const;
+    bool Has(Topic topic) const;
+};
+
+// The ISO settings and disc format that decide what a folder becomes.
+struct FolderSettings {
+    bool dataData = false;  // the Data/Data disc format; else Audio/Data
+    bool level2 = false;    // the ISO builder's "-l"
+};
+
+Report CheckFolder(const std::string& folder, const FolderSettings& settings);
+// An image by its extension: .cdi, .nrg, .iso, .cue (a .bin is checked through its .cue).
+Report CheckImage(const std::string& path);
+// A folder, or an image file.
+Report CheckPath(const std::string& path, const FolderSettings& settings);
+
+// Before a burn: what the drive says of the blank (cdrecord -atip output; "" when it
+// could not be asked) and the chosen speed (0 = the drive's own choice).
+void AddBurnFindings(Report& report, const std::string& atipOutput, int speed);
+
+// The topic as JSON names it ("main-binary-unscrambled").
+std::string TopicName(Topic topic);
+
+// The report as text, and as JSON for scripts.
+std::string ReportText(const Report& report);
+std::string ReportJson(const Report& report);
+
+}  // namespace wk::check

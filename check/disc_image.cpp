@@ -1,0 +1,217 @@
+#include "check/disc_image.h"
+
+#include "formats/cue_sheet.h"
+#include "formats/nrg_reader.h"
+#include "formats/wave.h"
+#include "selfboot/file_io.h"
+#include "trackweld/blob.h"
+#include "trackweld/cdi_reader.h"
+#include "trackweld/fatal.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace wk::check {
+namespace {
+
+namespace fs = std::filesystem;
+using formats::TrackExtent;
+using formats::TrackKind;
+
+class BlobSource final : public formats::ByteSource {
+public:
+    explicit BlobSource(std::unique_ptr<trackweld::BlobReader> blob) : blob_(std::move(blob)) {}
+    std::uint64_t Size() const override { return blob_->Size(); }
+    bool ReadAt(std::uint64_t offset, void* destination, std::size_t length) const override {
+        const trackweld::ReadResult r = blob_->ReadAt(offset, destination, length);
+        return r.error == 0 && r.count == length;
+    }
+
+private:
+    std::unique_ptr<trackweld::BlobReader> blob_;
+};
+
+std::string LowerExtension(const std::string& path) {
+    std::string ext = fs::path(path).extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// A CDI track as a disc track: the start field counts from MSF 00:00:00 to the pregap.
+TrackExtent FromCdi(const trackweld::CdiTrack& t, int session) {
+    TrackExtent e;
+    e.session = session;
+    e.number = t.trackNumber;
+    e.kind = t.mode == 0 ? TrackKind::Audio : t.mode == 1 ? TrackKind::Mode1 : TrackKind::Mode2;
+    e.pregap = t.pregap;
+    e.length = t.length;
+    e.startLba = std::int64_t{t.startLba} - 150 + t.pregap;
+    e.dataOffset = static_cast<std::uint64_t>(trackweld::TrackProperOffset(t));
+    e.sectorSize = t.sectorSize;
+    if (t.sectorSize == 2336) e.userOffset = 8;
+    if (t.sectorSize == 2352 && e.kind != TrackKind::Audio) e.userOffset = e.kind == TrackKind::Mode1 ? 16 : 24;
+    return e;
+}
+
+void OpenCdi(DiscImage& disc, const std::string& path) {
+    trackweld::OpenedBlob opened = trackweld::OpenFileBlob(path);
+    if (!opened.blob) throw ImageError("it cannot be read (" + std::string(std::strerror(opened.error)) + ")");
+    try {
+        trackweld::CdiImage image = trackweld::OpenCdiImage(*opened.blob, path);
+        trackweld::ReadSessionCount(image);
+        for (const trackweld::CdiSession& session : trackweld::ReadCdiSessions(image))
+            for (const trackweld::CdiTrack& track : session.tracks) {
+                if (track.length < 0) throw ImageError("a track has a negative length");
+                disc.tracks.push_back(FromCdi(track, session.number));
+            }
+    } catch (const trackweld::Fatal& fatal) {
+        throw ImageError(fatal.kind == trackweld::kMessage ? "its descriptor is malformed (" + fatal.text + ")"
+                                                           : "it ends early or cannot be read");
+    }
+    disc.files.push_back(std::make_unique<BlobSource>(std::move(opened.blob)));
+}
+
+void OpenNrg(DiscImage& disc, const std::string& path) {
+    disc.files.push_back(OpenFileSource(path));
+    try {
+        const formats::nrg::NrgImage image = formats::nrg::ReadNrg(*disc.files[0]);
+        disc.tracks = image.tracks;
+    } catch (const formats::FormatError& error) {
+        throw ImageError(std::string("it is not a Nero image that Wyvernkiln reads (") + error.what() + ")");
+    }
+}
+
+void OpenIso(DiscImage& disc, const std::string& path) {
+    disc.files.push_back(OpenFileSource(path));
+    TrackExtent e;
+    e.kind = TrackKind::Mode1;  // the ISO burn writes one Mode 1 data track
+    e.sectorSize = formats::iso9660::kSectorSize;
+    e.length = static_cast<std::int64_t>(disc.files[0]->Size() / e.sectorSize);
+    disc.tracks.push_back(e);
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ImageError("it cannot be read");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void OpenCue(DiscImage& disc, const std::string& path) {
+    formats::cue::CueSheet sheet;
+    try {
+        sheet = formats::cue::ParseCue(ReadText(path));
+    } catch (const formats::FormatError& error) {
+        throw ImageError(std::string("it is not a CUE sheet that Wyvernkiln reads (") + error.what() + ")");
+    }
+    const std::string folder = fs::path(path).parent_path().string();
+    std::vector<std::uint64_t> bytes, starts;
+    for (std::size_t i = 0; i < sheet.files.size(); ++i) {
+        const formats::cue::CueFile& file = sheet.files[i];
+        std::string filePath = (fs::path(folder) / file.name).string();
+        if (!fs::is_regular_file(filePath)) filePath = selfboot::FindIgnoringCase(folder.empty() ? "." : folder, file.name);
+        if (filePath.empty()) throw ImageError("the file " + file.name + " it names is missing");
+        disc.files.push_back(OpenFileSource(filePath));
+        const formats::ByteSource& source = *disc.files.back();
+        std::uint64_t start = 0, size = source.Size();
+        if (file.type == formats::cue::FileType::Wave) {
+            std::uint8_t head[4096] = {};
+            const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof head));
+            try {
+                if (!source.ReadAt(0, head, got)) throw formats::FormatError("unreadable");
+                const formats::wave::WaveFormat format = formats::wave::ParseWaveHeader(std::span(head, got));
+                start = format.dataOffset;
+                size = std::min(format.dataSize, size - std::min(size, start));
+                if (!format.IsCdAudio())
+                    for (const formats::cue::CueTrack& t : sheet.tracks)
+                        if (t.file == static_cast<int>(i))
+                            disc.audioProblems.push_back({t.number, file.name, format.channels,
+                                                          static_cast<int>(format.sampleRate), format.bitsPerSample});
+            } catch (const formats::FormatError&) {
+                throw ImageError("its file " + file.name + " is not a WAVE file");
+            }
+        } else if (file.type != formats::cue::FileType::Binary) {
+            throw ImageError("its file " + file.name + " is neither raw sectors nor WAVE");
+        }
+        bytes.push_back(size);
+        starts.push_back(start);
+    }
+    try {
+        disc.tracks = formats::cue::LayOut(sheet, bytes, starts);
+    } catch (const formats::FormatError& error) {
+        throw ImageError(std::string("its tracks do not fit its files (") + error.what() + ")");
+    }
+}
+
+// The CUE sheet of a .bin: the one of the same name, else one beside it that names it.
+std::string SheetOf(const std::string& bin) {
+    const fs::path p(bin);
+    const std::string folder = p.parent_path().empty() ? "." : p.parent_path().string();
+    if (std::string same = selfboot::FindIgnoringCase(folder, p.stem().string() + ".cue"); !same.empty()) return same;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (LowerExtension(it->path().string()) != ".cue") continue;
+        try {
+            for (const formats::cue::CueFile& file : formats::cue::ParseCue(ReadText(it->path().string())).files)
+                if (selfboot::EqualIgnoringCase(file.name, p.filename().string())) return it->path().string();
+        } catch (const std::exception&) {
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<formats::ByteSource> OpenFileSource(const std::string& path) {
+    trackweld::OpenedBlob opened = trackweld::OpenFileBlob(path);
+    if (!opened.blob) throw ImageError("it cannot be read (" + std::string(std::strerror(opened.error)) + ")");
+    return std::make_unique<BlobSource>(std::move(opened.blob));
+}
+
+bool DiscImage::ReadUserSector(std::int64_t lba, std::span<std::uint8_t, formats::iso9660::kSectorSize> sector) const {
+    for (const TrackExtent& t : tracks) {
+        if (t.kind == TrackKind::Audio || lba < t.startLba || lba >= t.startLba + t.length) continue;
+        const std::uint64_t offset = t.dataOffset + static_cast<std::uint64_t>(lba - t.startLba) * t.sectorSize + t.userOffset;
+        return files[static_cast<std::size_t>(t.file)]->ReadAt(offset, sector.data(), sector.size());
+    }
+    return false;
+}
+
+formats::iso9660::SectorReader DiscImage::Reader() const {
+    return [this](std::uint32_t lba, std::span<std::uint8_t, formats::iso9660::kSectorSize> sector) {
+        return ReadUserSector(lba, sector);
+    };
+}
+
+DiscImage OpenDiscImage(const std::string& path) {
+    if (!fs::is_regular_file(path)) throw ImageError("it is not there");
+    DiscImage disc;
+    const std::string ext = LowerExtension(path);
+    if (ext == ".cdi") {
+        disc.kind = ImageKind::DiscJuggler;
+        OpenCdi(disc, path);
+    } else if (ext == ".nrg") {
+        disc.kind = ImageKind::Nero;
+        OpenNrg(disc, path);
+    } else if (ext == ".iso") {
+        disc.kind = ImageKind::Iso;
+        OpenIso(disc, path);
+    } else if (ext == ".cue" || ext == ".bin") {
+        disc.kind = ImageKind::CueSheet;
+        std::string cue = path;
+        if (ext == ".bin") {
+            cue = SheetOf(path);
+            if (cue.empty()) throw ImageError("a .bin file is burned through its .cue sheet, and there is none beside it");
+        }
+        OpenCue(disc, cue);
+    } else {
+        throw ImageError("Wyvernkiln checks .cdi, .nrg, .iso and .cue images only");
+    }
+    if (disc.tracks.empty()) throw ImageError("it holds no tracks");
+    return disc;
+}
+
+}  // namespace wk::check

@@ -1,0 +1,53 @@
+// An image file opened as a disc: its tracks where the disc would have them, and the
+// 2048 user bytes of any data sector by its disc address. One opener per kind of image;
+// all of them only read.
+#pragma once
+
+#include "formats/disc_layout.h"
+#include "formats/iso9660.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace wk::check {
+
+enum class ImageKind { DiscJuggler, Nero, Iso, CueSheet };
+
+// A WAVE file of a CUE sheet that is not CD audio (44.1 kHz, 16-bit, stereo).
+struct AudioFileProblem {
+    int track = 0;
+    std::string file;
+    int channels = 0;
+    int sampleRate = 0;
+    int bits = 0;
+};
+
+struct DiscImage {
+    ImageKind kind = ImageKind::Iso;
+    std::vector<formats::TrackExtent> tracks;
+    std::vector<std::unique_ptr<formats::ByteSource>> files;  // TrackExtent::file indexes these
+    std::vector<AudioFileProblem> audioProblems;
+
+    // The user data of the data sector at `lba`; false outside every data track.
+    bool ReadUserSector(std::int64_t lba, std::span<std::uint8_t, formats::iso9660::kSectorSize> sector) const;
+    formats::iso9660::SectorReader Reader() const;
+    int Sessions() const { return tracks.empty() ? 0 : tracks.back().session; }
+};
+
+// Why an image could not be opened; what() is a short phrase for a sentence.
+class ImageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Opens by extension, in any letter case: .cdi, .nrg, .iso, .cue, or a .bin that has a
+// .cue of the same name beside it. Throws ImageError.
+DiscImage OpenDiscImage(const std::string& path);
+
+// A file of the system opened for reading by offset; throws ImageError.
+std::unique_ptr<formats::ByteSource> OpenFileSource(const std::string& path);
+
+}  // namespace wk::check
