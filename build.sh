@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Set up, build and then start Wyvernkiln (./build.sh run) or run every test (./build.sh test).
+# Set up, build and then start Wyvernkiln (./build.sh run), run every test (./build.sh test),
+# or make the Debian package (./build.sh package, into $WK_BUILD_DIR/package).
 # Installs the Debian packages listed under setup/packages/ that are missing.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${WK_BUILD_DIR:-$here/build}
 what=${1:-}
 jobs=${WK_JOBS:-$(nproc)}
-case "$what" in run|test) ;; *) echo "usage: ./build.sh run|test" >&2; exit 2 ;; esac
+case "$what" in run|test|package) ;; *) echo "usage: ./build.sh run|test|package" >&2; exit 2 ;; esac
 
 missing=()
 while read -r pkg; do
@@ -27,6 +28,9 @@ cmake --build "$build" --parallel "$jobs"
 
 if [ "$what" = run ]; then
   exec "$build/wyvernkiln/wyvernkiln" "${@:2}"
+fi
+if [ "$what" = package ]; then
+  exec cpack --config "$build/CPackConfig.cmake" -B "$build/package"
 fi
 cd "$build"
 exec ctest --output-on-failure --parallel "$jobs" --timeout 900

@@ -1,0 +1,72 @@
+// An installed application folder: read-only to its user, as under /opt. The program
+// starts from it, keeps its settings in the user's XDG folder across a restart, and
+// leaves the folder as it was. This program runs as an ordinary user (the ctest entry
+// drops root's rights, which no folder mode would stop).
+#include "services/places.h"
+#include "tests/app/app_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QWindow>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace wk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class InstalledFolder : public AppFixture {
+protected:
+    InstalledFolder() {
+        ::setenv("XDG_CONFIG_HOME", (home.str() + "/config").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (home.str() + "/cache").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (home.str() + "/data").c_str(), 1);
+        fs::create_directory(app.path() / "iplogos");
+        fs::create_directory(app.path() / "cdda");
+        for (const char* folder : {"tools", "iplogos", "cdda", ""})
+            fs::permissions(app.path() / folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    }
+    ~InstalledFolder() override {
+        for (const char* folder : {"", "tools", "iplogos", "cdda"}) fs::permissions(app.path() / folder, fs::perms::owner_all);
+    }
+    // Every file below the application folder, with its size.
+    std::string contents() const {
+        std::string listing;
+        for (const auto& entry : fs::recursive_directory_iterator(app.path()))
+            listing += entry.path().string() + (entry.is_regular_file() ? " " + std::to_string(entry.file_size()) : "") + "\n";
+        return listing;
+    }
+
+    TempFolder home;
+};
+
+TEST_F(InstalledFolder, KeepsItsSettingsInTheUsersConfigFolderAcrossARestart) {
+    ASSERT_NE(::geteuid(), 0u) << "run as an ordinary user, or the folder is writable";
+    ASSERT_EQ(AppFolderKind(), FolderKind::Installed);
+    const std::string before = contents();
+
+    ASSERT_TRUE(load());
+    window->show();
+    EXPECT_EQ(get<QComboBox>("cboBurnSpeed")->currentText(), "8");
+    get<QComboBox>("cboBurnSpeed")->setCurrentText("16");
+    get<QCheckBox>("cbMerge")->setChecked(false);
+    window->windowHandle()->close();
+
+    EXPECT_NE(home.read("config/wyvernkiln/settings.ini").find("[Main]\nBurn speed=16\n"), std::string::npos)
+        << home.read("config/wyvernkiln/settings.ini");
+    EXPECT_EQ(contents(), before) << "the application folder changed";
+
+    restart();
+    ASSERT_TRUE(load());
+    EXPECT_EQ(get<QComboBox>("cboBurnSpeed")->currentText(), "16");
+    EXPECT_FALSE(get<QCheckBox>("cbMerge")->isChecked());
+    EXPECT_EQ(WorkFolder(), home.str() + "/cache/wyvernkiln/");
+}
+
+}  // namespace
+}  // namespace wk::test
