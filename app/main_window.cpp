@@ -178,6 +178,8 @@ void MainWindow::buildControls() {
     cboBurnSpeed_->setObjectName("cboBurnSpeed");
     cboBurnSpeed_->setEditable(true);
     cboBurnSpeed_->setInsertPolicy(QComboBox::NoInsert);
+    // A typed speed goes to the recorder as typed: no completion from the list.
+    cboBurnSpeed_->setCompleter(nullptr);
     cboBurnSpeed_->addItems({"1", "2", "4", "6", "8", "12", "16", "24", "32", "40", "48", "56"});
     cboBurnSpeed_->setCurrentText("8");
     cboBurnSpeed_->setGeometry(twipRect(2400, 1440, 975, 315));
