@@ -40,9 +40,12 @@ bool sameName(std::string_view a, std::string_view b) {
     return true;
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 struct IniFile {
     std::vector<std::string> lines;  // without their line ends
     bool crlf = false;
+    bool byteOrderMark = false;  // written back, so that a rewrite reads as the file did
 };
 
 std::optional<IniFile> load(const std::string& file) {
@@ -51,9 +54,11 @@ std::optional<IniFile> load(const std::string& file) {
     std::stringstream buffer;
     buffer << in.rdbuf();
     std::string text = buffer.str();
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-
     IniFile ini;
+    if (text.rfind(kByteOrderMark, 0) == 0) {
+        text.erase(0, kByteOrderMark.size());
+        ini.byteOrderMark = true;
+    }
     std::size_t start = 0;
     while (start < text.size()) {
         auto end = text.find('\n', start);
@@ -128,7 +133,7 @@ void save(const std::string& path, const IniFile& ini) {
     struct stat existing {};
     if (::stat(file.c_str(), &existing) == 0 && ((existing.st_mode & 0222) == 0 || ::access(file.c_str(), W_OK) != 0))
         return;
-    std::string text;
+    std::string text(ini.byteOrderMark ? kByteOrderMark : "");
     for (const std::string& line : ini.lines) text += line + (ini.crlf ? "\r\n" : "\n");
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     fileio::WriteWholeFile(file, {std::span<const std::uint8_t>(bytes, text.size())});

@@ -1,11 +1,13 @@
 // Benchmark of the CDI builder: cdi4dc on an ISO of a full CD (650 MiB by default) as a
-// ratio of its wall time to that of cp copying the same ISO in the same run, and how
-// much of that time the EDC/ECC coding of the Form 1 sectors takes on its own.
+// ratio of its wall time to that of `cp --sparse=never` copying the same ISO in the same
+// run (warm cache, same file system, each run writing a new file), and how much of that
+// time the EDC/ECC coding of the Form 1 sectors takes on its own.
 //
 //   cmake --build build --target cdi4dc cdi4dc_bench
-//   taskset -c 0,1 build/bench/cdi4dc/cdi4dc_bench [MiB [work folder]]
+//   taskset -c 0,1 build/bench/cdi4dc/cdi4dc_bench [MiB [work folder [runs]]]
 //
-// Goal: a ratio of at most 2.0 on a machine with two cores.
+// The two programs take turns, 9 runs each by default; the figures are the medians.
+// Goal: a ratio of at most 1.25 pinned to two cores.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -34,8 +36,13 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 struct Timing {
-    double wall = 1e30, cpu = 0;  // seconds; cpu is the child's user and system time
+    double wall = 0, cpu = 0;  // seconds; cpu is the child's user and system time
 };
+
+Timing Median(std::vector<Timing> runs) {
+    std::sort(runs.begin(), runs.end(), [](const Timing& a, const Timing& b) { return a.wall < b.wall; });
+    return runs[runs.size() / 2];
+}
 
 bool RunProgram(const std::vector<std::string>& args, double& cpu) {
     std::vector<char*> argv;
@@ -57,8 +64,7 @@ bool RunProgram(const std::vector<std::string>& args, double& cpu) {
 
 // One timed run, started with no dirty pages of earlier runs waiting to be written, so
 // that neither program pays for the other's writeback; its output is removed first.
-// Keeps the best run.
-void TimedRun(const std::vector<std::string>& args, const fs::path& output, Timing& best) {
+void TimedRun(const std::vector<std::string>& args, const fs::path& output, std::vector<Timing>& runs) {
     std::error_code ec;
     fs::remove(output, ec);
     sync();
@@ -68,8 +74,7 @@ void TimedRun(const std::vector<std::string>& args, const fs::path& output, Timi
         std::fprintf(stderr, "cdi4dc_bench: %s failed\n", args[0].c_str());
         std::exit(1);
     }
-    const double wall = Seconds(start);
-    if (wall < best.wall) best = {wall, cpu};
+    runs.push_back({Seconds(start), cpu});
 }
 
 void MakeIso(const fs::path& path, std::size_t sectors) {
@@ -115,20 +120,25 @@ int main(int argc, char** argv) {
                 cdi4dc::UsableThreads());
     MakeIso(iso, sectors);
 
-    // The two programs take turns; each keeps its best of three runs, the figure least
-    // disturbed by the rest of the machine.
-    Timing cp, build;
-    for (int i = 0; i < 3; ++i) {
-        TimedRun({"cp", iso.string(), copy.string()}, copy, cp);
-        TimedRun({CDI4DC_PATH, iso.string(), cdi.string()}, cdi, build);
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 9;
+    std::vector<Timing> cpRuns, buildRuns;
+    TimedRun({"cat", iso.string()}, work / "none", cpRuns);  // warms the cache; not counted
+    cpRuns.clear();
+    for (int i = 0; i < std::max(runs, 1); ++i) {
+        TimedRun({"cp", "--sparse=never", iso.string(), copy.string()}, copy, cpRuns);
+        TimedRun({CDI4DC_PATH, iso.string(), cdi.string()}, cdi, buildRuns);
     }
+    const Timing cp = Median(cpRuns), build = Median(buildRuns);
     const unsigned threads = cdi4dc::UsableThreads();
     const double coding = CodingSeconds(sectors, threads);
     const double codingOne = CodingSeconds(sectors, 1);
 
-    std::printf("cp:       %.3f s\n", cp.wall);
-    std::printf("cdi4dc:   %.3f s, %.3f s of processor time; ratio to cp %.2f (goal: at most 2.0 on two cores)\n",
+    std::printf("cp:       %.3f s (median of %zu)\n", cp.wall, cpRuns.size());
+    std::printf("cdi4dc:   %.3f s, %.3f s of processor time; ratio to cp %.2f (goal: at most 1.25 on two cores)\n",
                 build.wall, build.cpu, build.wall / cp.wall);
+    std::printf("runs (cp / cdi4dc, s):");
+    for (std::size_t i = 0; i < cpRuns.size(); ++i) std::printf(" %.2f/%.2f", cpRuns[i].wall, buildRuns[i].wall);
+    std::printf("\n");
     std::printf("EDC/ECC:  %.3f s on one thread = %.0f%% of cdi4dc's processor time; %.3f s on %u threads\n",
                 codingOne, 100.0 * codingOne / build.cpu, coding, threads);
     std::error_code ec;

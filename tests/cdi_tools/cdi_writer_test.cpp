@@ -10,6 +10,9 @@
 #include "cdi_walk.h"
 #include "cdi_writer.h"
 #include "ecma130.h"
+#include "form1.h"
+
+#include <random>
 
 namespace cditest {
 namespace {
@@ -154,6 +157,42 @@ TEST(CdiWriter, AFailingReaderFailsTheImage) {
     const std::vector<SessionSource> sessions = {{{TrackMode::Mode2, 1000, 150, failing}}};
     MemorySink sink;
     EXPECT_THROW(cdi4dc::WriteImage(sink, cdi4dc::LayOut(sessions, "x.cdi", ""), sessions), std::runtime_error);
+}
+
+// Every parity kernel this processor runs, on random sectors, and the batch coding for
+// counts that leave sectors over for the narrowest kernel.
+TEST(CdiWriter, EveryParityKernelCodesAsEcma130Defines) {
+    constexpr std::size_t kUnits = 9;
+    std::mt19937 random(130);
+    std::vector<std::uint8_t> units(kUnits * 2336);
+    for (std::uint8_t& b : units) b = std::uint8_t(random());
+    for (std::size_t count = 1; count <= kUnits; ++count) {
+        std::vector<std::uint8_t> coded(units.begin(), units.begin() + std::ptrdiff_t(count * 2336));
+        cdi4dc::CompleteForm1UnitsInPlace(coded.data(), count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint8_t* unit = coded.data() + i * 2336;
+            ASSERT_TRUE(EdcHolds(unit) && PParityHolds(unit) && QParityHolds(unit)) << count << " units, unit " << i;
+            ASSERT_EQ(std::memcmp(unit + 8, units.data() + i * 2336 + 8, 2048), 0);
+        }
+    }
+    std::vector<std::uint8_t> coded = units;
+    cdi4dc::CompleteForm1UnitsInPlace(coded.data(), kUnits);
+    for (const cdi4dc::ParityKernel& kernel : cdi4dc::UsableParityKernels()) {
+        SCOPED_TRACE(kernel.name);
+        std::vector<std::uint8_t> again = coded;
+        std::vector<cdi4dc::Form1Parts> parts;
+        for (std::size_t i = 0; i < kUnits; ++i) {
+            std::uint8_t* unit = again.data() + i * 2336;
+            std::memset(unit + 2060, 0, 276);  // P and Q, after the EDC
+            parts.push_back({unit, unit + 8, unit + 2056});
+        }
+        const std::size_t done = kUnits / kernel.sectors * kernel.sectors;
+        for (std::size_t i = 0; i < done; i += kernel.sectors) kernel.compute(parts.data() + i);
+        for (std::size_t i = 0; i < done; ++i) {
+            const std::uint8_t* unit = again.data() + i * 2336;
+            EXPECT_TRUE(PParityHolds(unit) && QParityHolds(unit)) << i;
+        }
+    }
 }
 
 }  // namespace

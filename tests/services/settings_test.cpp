@@ -76,6 +76,7 @@ TEST(Ini, WritingKeepsEveryOtherLine) {
          "Burn speed", "6", "[Menu]\nJoliet=True\n; note\nRockRidge=True\n[Main]\nBurn speed=6\n"},
         {"CR LF kept", "[Main]\r\nA=1\r\n", "Main", "B", "2", "[Main]\r\nA=1\r\nB=2\r\n"},
         {"line break in value cut", "[Main]\nA=1\n", "Main", "A", "8\n[Evil]", "[Main]\nA=8\n"},
+        {"byte order mark kept", "\xEF\xBB\xBF[Main]\nA=1\n", "Main", "B", "2", "\xEF\xBB\xBF[Main]\nA=1\nB=2\n"},
     };
     for (const auto& c : cases) {
         TempFolder tmp;
@@ -84,6 +85,19 @@ TEST(Ini, WritingKeepsEveryOtherLine) {
         wk::IniWrite(file, c.section, c.key, c.value);
         EXPECT_EQ(tmp.read("settings.ini"), c.after) << c.what;
     }
+}
+
+// Found by the INI fuzz target: a file that starts with two byte order marks. Its first
+// line is no section, so the write adds [Menu] at the end; had the write dropped the
+// first mark, the next read would have taken the first line for [Menu] and missed the key.
+TEST(Ini, WhatIsWrittenReadsBack) {
+    TempFolder tmp;
+    const auto file = tmp.write("settings.ini", "\xEF\xBB\xBF\xEF\xBB\xBF[Menu]\rn8\n\n").string();
+    wk::IniWrite(file, "Menu", "Level 2", "e");
+    EXPECT_EQ(wk::IniRead(file, "Menu", "Level 2"), "e");
+    wk::IniWrite(file, "Main", "New", "1");
+    EXPECT_EQ(wk::IniRead(file, "Menu", "Level 2"), "e");
+    EXPECT_EQ(wk::IniRead(file, "Main", "New"), "1");
 }
 
 TEST(Ini, FailedWriteIsSilent) {

@@ -162,6 +162,23 @@ TEST(CdrecordArgs, MultisessionAnswerIsTwoNumbersAloneOnALine) {
     for (const auto& c : cases) EXPECT_EQ(cdrecord::multisessionAnswer(c.text), c.answer) << c.text;
 }
 
+TEST(CdrecordArgs, DeviceListAddressesHoldNoBlankOrControlCharacter) {
+    // The first came from the fuzz target: NULs in the address.
+    static const char kFound[] = " 0  dev='/dev/sr\0\0\x33'\trwrw-- : 'A' 'B'\n";
+    const std::string lines[] = {
+        std::string(kFound, sizeof kFound - 1),
+        " 0  dev='/dev/sr0\r'\trwrw-- : 'A' 'B'\n",
+        " 0  dev='/dev/s r0'\trwrw-- : 'A' 'B'\n",
+        " 0  dev='/dev/sr0\t'\trwrw-- : 'A' 'B'\n",
+        " 0  dev='/dev/sr0\x7f'\trwrw-- : 'A' 'B'\n",
+        " 0  dev=''\trwrw-- : 'A' 'B'\n",
+    };
+    for (const std::string& line : lines) EXPECT_TRUE(cdrecord::parseDeviceList(line).empty()) << line;
+    const auto drives = cdrecord::parseDeviceList(lines[2] + " 1  dev='/dev/sr1'\trwrw-- : 'A' 'B'\n");
+    ASSERT_EQ(drives.size(), 1u);
+    EXPECT_EQ(drives[0].address, "/dev/sr1");
+}
+
 TEST(CdrecordBusScan, PassesWodimsOwnDriveLinesThrough) {
     StandIn wodim;
     wodim.answer("scanbus", kScanTwoDrives, "wodim: Warning: Running on Linux-6.1.0\n");

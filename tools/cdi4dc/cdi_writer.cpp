@@ -39,8 +39,7 @@ void StoreSectors(const TrackSource& track, std::uint64_t first, std::size_t cou
         track.read(first, count, out + DataOffset(track.mode), size);
     else
         std::memset(out, 0, count * size);
-    if (track.mode == TrackMode::Mode2)
-        for (std::size_t i = 0; i < count; ++i) CompleteForm1Unit(out + i * size);
+    if (track.mode == TrackMode::Mode2) CompleteForm1UnitsInPlace(out, count);
 }
 
 // Sectors without data (pregap, run-out): silence, zeros, or Form 1 units of zeros.
@@ -49,8 +48,7 @@ void WriteBlank(ImageSink& sink, std::uint64_t offset, TrackMode mode, std::int6
     const std::size_t size = StoredSectorSize(mode);
     const std::size_t inBuffer = std::size_t(std::min<std::int64_t>(count, std::int64_t(kSectorsPerChunk)));
     std::vector<std::uint8_t> blank(inBuffer * size, 0);
-    if (mode == TrackMode::Mode2)
-        for (std::size_t i = 0; i < inBuffer; ++i) CompleteForm1Unit(blank.data() + i * size);
+    if (mode == TrackMode::Mode2) CompleteForm1UnitsInPlace(blank.data(), inBuffer);
     for (std::int64_t done = 0; done < count;) {
         const std::size_t n = std::size_t(std::min<std::int64_t>(count - done, std::int64_t(inBuffer)));
         sink.WriteAt(offset + std::uint64_t(done) * size, blank.data(), n * size);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "formats/cd_sector.h"
 
@@ -22,8 +23,30 @@ inline constexpr std::uint8_t kDataSubheader[formats::kSubheaderSize] = {0x00, 0
 void EncodeForm1Unit(const std::uint8_t* user, std::uint8_t* unit);
 void EncodeForm1Units(const std::uint8_t* user, std::size_t count, std::uint8_t* units);
 
-// The same for a unit whose user data is already in place, at byte 8.
+// The same for a unit whose user data is already in place, at byte 8; and for `count`
+// such units one after the other, several at a time where the processor can.
 void CompleteForm1Unit(std::uint8_t* unit);
+void CompleteForm1UnitsInPlace(std::uint8_t* units, std::size_t count);
+
+// A Form 1 sector whose parts need not lie together: 8 bytes of subheader, 2048 of user
+// data, and the 280-byte tail (EDC, P and Q parity) that is computed from them.
+struct Form1Parts {
+    const std::uint8_t* subheader;
+    const std::uint8_t* user;
+    std::uint8_t* tail;
+};
+inline constexpr std::size_t kTailSize = kUnitSize - formats::kSubheaderSize - kUserSize;
+void CompleteForm1Sectors(const Form1Parts* sectors, std::size_t count);
+
+// The P and Q parity kernels this build has and this processor can run, widest first.
+// Each codes `sectors` sectors at a time, whose EDC is already in their tails;
+// CompleteForm1Sectors uses the first. Listed so that each can be checked.
+struct ParityKernel {
+    const char* name;
+    void (*compute)(const Form1Parts* sectors);
+    std::size_t sectors;
+};
+std::vector<ParityKernel> UsableParityKernels();
 
 // Threads worth using on this machine: the processors this process may run on.
 unsigned UsableThreads();

@@ -2,173 +2,22 @@
 // burns: sSStTT.wav for an audio track (44.1 kHz 16-bit stereo WAV), sSStTT.iso for a
 // data track (its 2048-byte user data sectors), SS the session and TT the track number
 // over the whole disc. Pregaps and the 2 run-out sectors of a track are left out.
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <exception>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
-#include "formats/cdi.h"
 #include "output_file.h"
-#include "trackweld/blob.h"
-#include "trackweld/cdi_reader.h"
+#include "rip.h"
 #include "trackweld/fatal.h"
 
 namespace fs = std::filesystem;
-using cditools::Fail;
-using cditools::Failure;
-using cditools::OutputFile;
-using cditools::Quoted;
 
 namespace {
 
 constexpr const char* kUsage = "usage: cdirip IMAGE FOLDER [-cdrecord]\n";
-constexpr std::int64_t kSectorsPerChunk = 1024;
-constexpr std::int32_t kRunOut = formats::kRunOutSectors;
-constexpr std::uint32_t kUserSize = formats::kUserDataSize;
-constexpr std::uint32_t kRawSize = formats::kRawSectorSize;
-constexpr std::uint32_t kUnitSize = formats::kMode2UnitSize;
-
-struct TrackFile {
-    trackweld::CdiTrack track;
-    std::uint16_t session = 0;
-    bool audio = false;
-    std::uint32_t userOffset = 0;  // where a data sector's 2048 bytes begin
-    std::string name;
-};
-
-TrackFile Plan(const trackweld::CdiTrack& t, std::uint16_t session) {
-    TrackFile f{t, session, t.mode == 0, 0, {}};
-    const std::string which = "session " + std::to_string(session) + ", track " + std::to_string(t.trackNumber);
-    if (session > 99 || t.trackNumber > 99) throw Failure{"the image has more than 99 sessions or tracks"};
-    if (t.length < 0) throw Failure{which + " has a negative length"};
-    if (f.audio) {
-        if (t.sectorSize != kRawSize) throw Failure{which + ": audio with " + std::to_string(t.sectorSize) +
-                                                "-byte sectors is not supported"};
-    } else if (t.sectorSize == kUnitSize) {
-        if (t.mode != 2) throw Failure{which + ": Mode 1 with 2336-byte sectors is not supported"};
-        f.userOffset = formats::kSubheaderSize;
-    } else if (t.sectorSize == kRawSize) {
-        f.userOffset = std::uint32_t(
-            formats::Layout(t.mode == 1 ? formats::SectorLayout::Mode1 : formats::SectorLayout::Mode2Form1).userOffset);
-    }
-    char name[16];
-    std::snprintf(name, sizeof name, "s%02ut%02u.%s", unsigned(session), unsigned(t.trackNumber), f.audio ? "wav" : "iso");
-    f.name = name;
-    return f;
-}
-
-// Removes the track files of an earlier rip, so that none of them can be taken for
-// a track of this image.
-void RemoveStaleTracks(const fs::path& folder) {
-    static const std::regex trackName(R"(s\d\dt\d\d\.(wav|iso))");
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) Fail("cannot read", folder, ec.value());
-    for (const fs::directory_entry& entry : it) {
-        if (!std::regex_match(entry.path().filename().string(), trackName)) continue;
-        if (entry.is_directory(ec)) continue;
-        if (!fs::remove(entry.path(), ec) && ec) Fail("cannot remove", entry.path(), ec.value());
-    }
-}
-
-void AppendUserData(const TrackFile& f, const std::uint8_t* sectors, std::int64_t count, std::vector<std::uint8_t>& out) {
-    const std::uint32_t size = f.track.sectorSize;
-    if (f.audio || size == kUserSize) {
-        out.insert(out.end(), sectors, sectors + count * size);
-        return;
-    }
-    for (std::int64_t i = 0; i < count; ++i) {
-        const std::uint8_t* user = sectors + i * size + f.userOffset;
-        out.insert(out.end(), user, user + kUserSize);
-    }
-}
-
-// The sectors after the track proper that a track-at-once recording adds: the last 2,
-// when they hold no data (silence, or zero user data).
-std::int64_t SectorsToKeep(const trackweld::CdiImage& image, const TrackFile& f) {
-    const std::int64_t length = f.track.length;
-    if (length < kRunOut) return length;
-    std::vector<std::uint8_t> tail(std::size_t(kRunOut) * f.track.sectorSize), user;
-    trackweld::ReadTrackSectors(image, f.track, f.track.pregap + length - kRunOut, kRunOut, tail.data());
-    AppendUserData(f, tail.data(), kRunOut, user);
-    const bool blank = std::all_of(user.begin(), user.end(), [](std::uint8_t b) { return b == 0; });
-    return blank ? length - kRunOut : length;
-}
-
-void PutU16(std::uint8_t* p, std::uint32_t v) { p[0] = std::uint8_t(v); p[1] = std::uint8_t(v >> 8); }
-void PutU32(std::uint8_t* p, std::uint32_t v) { PutU16(p, v); PutU16(p + 2, v >> 16); }
-
-void WriteWavHeader(OutputFile& out, std::uint32_t dataBytes) {
-    std::uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
-    PutU32(h + 4, 36 + dataBytes);
-    PutU32(h + 16, 16);      // format chunk size
-    PutU16(h + 20, 1);       // PCM
-    PutU16(h + 22, 2);       // channels
-    PutU32(h + 24, 44100);   // sample rate
-    PutU32(h + 28, 176400);  // bytes per second
-    PutU16(h + 32, 4);       // bytes per frame
-    PutU16(h + 34, 16);      // bits per sample
-    std::memcpy(h + 36, "data", 4);
-    PutU32(h + 40, dataBytes);
-    out.Write(h, sizeof h);
-}
-
-std::int64_t RipTrack(const trackweld::CdiImage& image, const TrackFile& f, const fs::path& folder) {
-    const std::int64_t keep = SectorsToKeep(image, f);
-    OutputFile out(folder / f.name);
-    if (f.audio) {
-        if (keep * kRawSize > 0xFFFFFFFFll - 36) throw Failure{f.name + " would be too large for a WAV file"};
-        WriteWavHeader(out, std::uint32_t(keep * kRawSize));
-    }
-    std::vector<std::uint8_t> sectors(std::size_t(kSectorsPerChunk) * f.track.sectorSize), data;
-    for (std::int64_t done = 0; done < keep;) {
-        const std::int64_t n = std::min(kSectorsPerChunk, keep - done);
-        trackweld::ReadTrackSectors(image, f.track, f.track.pregap + done, n, sectors.data());
-        data.clear();
-        AppendUserData(f, sectors.data(), n, data);
-        out.Write(data.data(), data.size());
-        done += n;
-    }
-    out.Commit();
-    return keep;
-}
-
-std::string FatalMessage(const trackweld::Fatal& f, const fs::path& image) {
-    if (f.kind == trackweld::kMessage) return Quoted(image) + ": " + f.text;
-    return "cannot read " + Quoted(image) + ": " + f.reason;
-}
-
-// Fills `written` with each track file as soon as it is complete.
-void Rip(const fs::path& imagePath, const fs::path& folder, std::vector<fs::path>& written) {
-    std::error_code ec;
-    fs::create_directory(folder, ec);
-    if (!fs::is_directory(folder)) Fail("cannot create", folder, ec ? ec.value() : ENOTDIR);
-    // Before anything else: a rip that fails must not leave an earlier image's tracks
-    // to be burnt in its place.
-    RemoveStaleTracks(folder);
-    trackweld::OpenedBlob opened = trackweld::OpenFileBlob(imagePath);
-    if (!opened.blob) Fail("cannot open", imagePath, opened.error);
-
-    trackweld::CdiImage image = trackweld::OpenCdiImage(*opened.blob, imagePath.string());
-    trackweld::ReadSessionCount(image);
-    std::vector<TrackFile> plan;
-    for (const trackweld::CdiSession& s : trackweld::ReadCdiSessions(image))
-        for (const trackweld::CdiTrack& t : s.tracks) plan.push_back(Plan(t, s.number));
-    if (plan.empty()) throw Failure{Quoted(imagePath) + ": the image holds no track"};
-    std::printf("DiscJuggler image version %s, %zu tracks\n", trackweld::CdiVersionName(image.version), plan.size());
-    for (const TrackFile& f : plan) {
-        const std::int64_t sectors = RipTrack(image, f, folder);
-        written.push_back(folder / f.name);
-        std::printf("Session %u, track %u: %s, %lld sectors -> %s\n", unsigned(f.session),
-                    unsigned(f.track.trackNumber), f.audio ? "audio" : "data", static_cast<long long>(sectors),
-                    f.name.c_str());
-    }
-}
 
 }  // namespace
 
@@ -180,12 +29,12 @@ int main(int argc, char** argv) {
     const fs::path imagePath = line.operands[0], folder = line.operands[1];
     std::vector<fs::path> written;
     try {
-        Rip(imagePath, folder, written);
+        cdirip::Rip(imagePath, folder, written, stdout);
         return 0;
-    } catch (const Failure& f) {
+    } catch (const cditools::Failure& f) {
         std::fprintf(stderr, "cdirip: %s\n", f.message.c_str());
     } catch (const trackweld::Fatal& f) {
-        std::fprintf(stderr, "cdirip: %s\n", FatalMessage(f, imagePath).c_str());
+        std::fprintf(stderr, "cdirip: %s\n", cdirip::FatalMessage(f, imagePath).c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "cdirip: %s\n", e.what());
     }

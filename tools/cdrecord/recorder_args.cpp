@@ -56,6 +56,14 @@ bool nextQuoted(const std::string& line, std::size_t& from, std::string& value) 
     return true;
 }
 
+// A device address goes into a tab-separated scan line and then onto wodim's command
+// line as dev=ADDRESS: a blank or a control character in it would split or break both.
+bool plainAddress(const std::string& address) {
+    return !address.empty() && std::none_of(address.begin(), address.end(), [](unsigned char c) {
+        return c <= 0x20 || c == 0x7F;
+    });
+}
+
 }  // namespace
 
 Operation operationOf(const std::vector<std::string>& args) {
@@ -101,7 +109,7 @@ std::vector<Drive> parseDeviceList(const std::string& text) {
         if (dev == std::string::npos) continue;
         std::size_t at = dev + 4;
         Drive drive;
-        if (!nextQuoted(line, at, drive.address) || drive.address.empty()) continue;
+        if (!nextQuoted(line, at, drive.address) || !plainAddress(drive.address)) continue;
         if (nextQuoted(line, at, drive.vendor)) nextQuoted(line, at, drive.product);
         drives.push_back(drive);
     }

@@ -29,6 +29,7 @@ struct Drive {
 
 // The drives of `wodim --devices` output: lines of the form
 //  0  dev='/dev/sr0'	rwrw-- : 'VENDOR' 'PRODUCT'
+// A line whose address is empty or holds a blank or a control character lists no drive.
 std::vector<Drive> parseDeviceList(const std::string& text);
 
 // One bus scan device line: tab, address, tab, index, then the quoted vendor (8),

@@ -1,0 +1,32 @@
+// IP.BIN as a selfboot folder may hold it, of any length and content: the boot-file
+// field must read as at most 16 characters with no blank at either end, and a name
+// written into the field must read back as written, whatever else the file holds.
+#include "selfboot/ip_bin.h"
+#include "services/error.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::string file = "fuzz-" + std::to_string(::getpid()) + ".bin";
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    try {
+        const std::string name = wk::ipbin::ReadBootFileName(file);
+        if (name.size() > 16 || (!name.empty() && (name.front() == ' ' || name.back() == ' '))) std::abort();
+        // The bytes after the field, taken as the name to write.
+        const std::size_t from = std::min<std::size_t>(size, 0x70);
+        std::string written(reinterpret_cast<const char*>(data) + from, std::min<std::size_t>(size - from, 16));
+        while (!written.empty() && written.back() == ' ') written.pop_back();
+        while (!written.empty() && written.front() == ' ') written.erase(0, 1);
+        wk::ipbin::WriteBootFileName(file, written);
+        if (wk::ipbin::ReadBootFileName(file) != written) std::abort();
+    } catch (const wk::RuntimeError&) {
+    }
+    std::remove(file.c_str());
+    return 0;
+}
