@@ -1,6 +1,7 @@
 #include "cli/batch_interaction.h"
 
 #include "selfboot/file_io.h"
+#include "services/paths.h"
 
 #include <filesystem>
 #include <map>
@@ -97,9 +98,19 @@ std::string BatchInteraction::chooseOpenFile(const std::string& filter, bool) {
     throw UnansweredQuestion("Open (" + filter + ")");
 }
 
-std::string BatchInteraction::chooseSaveFile(const SaveRequest&) {
-    if (savePath_.empty()) throw UnansweredQuestion("Save: no output was given");
+std::string BatchInteraction::savePathFor(const SaveRequest& request) const {
+    if (!request.defaultExtension.empty() && ExtensionOf(savePath_).empty() && !savePath_.empty() &&
+        savePath_.back() != '/')
+        return savePath_ + "." + request.defaultExtension;
     return savePath_;
+}
+
+std::string BatchInteraction::chooseSaveFile(const SaveRequest& request) {
+    if (savePath_.empty()) throw UnansweredQuestion("Save: no output was given");
+    const std::string path = savePathFor(request);
+    if (request.overwritePrompt && !replace_ && FileExists(path))
+        throw UnansweredQuestion(path + " already exists; give --force to replace it");
+    return path;
 }
 
 bool BatchInteraction::selectFile(const FileListDialog& dialog) {
