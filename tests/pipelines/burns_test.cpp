@@ -145,7 +145,7 @@ TEST_F(BurnJobs, AudioDataDiscWithCddaTracks) {
     ui.answers = {false};
     ASSERT_EQ(Burn_AudioData_CD(*ctx, options), JobResult::Succeeded);
     EXPECT_EQ(ui.texts(), std::vector<std::string>{kClosing});
-    EXPECT_FALSE(fs::exists(cdda / "temp"));
+    EXPECT_FALSE(fs::exists(work("cdda/temp")));
 
     const cditest::CdiWalk walk = Walk();
     ASSERT_EQ(walk.sessions.size(), 2u);
