@@ -1,6 +1,7 @@
 #include "cli/batch_interaction.h"
 
 #include "selfboot/file_io.h"
+#include "services/dialogs.h"
 #include "services/paths.h"
 
 #include <filesystem>
@@ -99,10 +100,7 @@ std::string BatchInteraction::chooseOpenFile(const std::string& filter, bool) {
 }
 
 std::string BatchInteraction::savePathFor(const SaveRequest& request) const {
-    if (!request.defaultExtension.empty() && ExtensionOf(savePath_).empty() && !savePath_.empty() &&
-        savePath_.back() != '/')
-        return savePath_ + "." + request.defaultExtension;
-    return savePath_;
+    return SettledSaveName(savePath_, request.defaultExtension);
 }
 
 std::string BatchInteraction::chooseSaveFile(const SaveRequest& request) {

@@ -44,8 +44,8 @@ public:
         savePath_ = std::move(path);
         replace_ = replace;
     }
-    // The file the save dialog would return for the request: the output, with the
-    // request's default extension when it has none.
+    // The file the save dialog would return for the request: the output, its name
+    // settled as every save dialog settles it (the default extension when it has none).
     std::string savePathFor(const SaveRequest& request) const;
 
     void message(MessageKind kind, const std::string& text) override;

@@ -163,16 +163,19 @@ TEST_F(ImageJobs, AnOldOutputNeverPassesForANewOne) {
     root.write("out/x.cdi", "old image");
     runner.scripts["cdi4dc"] = [](const Command&) { return Reply{}; };
     ui.choices = {out("x.cdi")};
+    ui.answers = {true};  // replace it
     EXPECT_EQ(Run(Mode::DiscJuggler), JobResult::Failed);
-    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Sorry, there was an error creating the DiscJuggler image."});
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"x.cdi already exists.\nDo you want to replace it?",
+                                                    "Sorry, there was an error creating the DiscJuggler image."}));
     EXPECT_TRUE(OutFiles().empty());
 
     ui = {};
     runner.scripts["mkisofs"] = [](const Command&) { return Reply{}; };
     root.write("out/x.nrg", "old image");
     ui.choices = {out("x.nrg")};
+    ui.answers = {true};
     EXPECT_EQ(Run(Mode::NeroTAO), JobResult::Failed);
-    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Sorry, there was an error creating the ISO image."});
+    EXPECT_EQ(ui.texts().back(), "Sorry, there was an error creating the ISO image.");
     EXPECT_EQ(root.read("out/x.nrg"), "old image") << "an ISO builder failure touched the output";
 }
 

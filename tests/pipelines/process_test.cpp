@@ -104,7 +104,7 @@ TEST_F(Process_, YesRunsTheRowsJob) {
         runner.commands.clear();
         options.mode = c.mode;
         ui.answers = {true};
-        ui.choices = {out("x.nrg")};
+        ui.choices = {out(std::string("x ") + Caption(c.mode) + ".nrg")};
         EXPECT_EQ(Process(*ctx, options), JobResult::Succeeded);
         ASSERT_EQ(runner.programs(), (std::vector<std::string>{"mkisofs", "cdi4dc", "trackweld"}));
         EXPECT_EQ(runner.commands[2].args.at(1), c.digit);
