@@ -1,9 +1,10 @@
 #include "services/qt/file_list_dialog.h"
 
+#include "services/error.h"
+#include "services/folder_listing.h"
 #include "services/qt/logo_preview.h"
 
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -11,13 +12,20 @@
 
 namespace wk {
 
-QStringList ListFolderFiles(const QString& folder, const QString& pattern) {
-    QDir dir(folder);
-    if (!pattern.isEmpty()) dir.setNameFilters({pattern});
-    dir.setFilter(QDir::Files | QDir::NoDotAndDotDot);
-    dir.setSorting(QDir::Name | QDir::IgnoreCase);
-    return dir.entryList();
+namespace {
+
+// The folder's files as every file list shows them; an unreadable folder lists nothing.
+QStringList ListedFiles(const FileListDialog& request) {
+    QStringList names;
+    try {
+        for (const std::string& name : ListFolderFiles(request.folder, request.pattern))
+            names << QString::fromLocal8Bit(name.data(), qsizetype(name.size()));
+    } catch (const RuntimeError&) {
+    }
+    return names;
 }
+
+}  // namespace
 
 FileListSelectionDialog::FileListSelectionDialog(const FileListDialog& request, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -57,7 +65,7 @@ FileListSelectionDialog::FileListSelectionDialog(const FileListDialog& request, 
 
 void FileListSelectionDialog::refill(const QString& select) {
     list_->clear();
-    list_->addItems(ListFolderFiles(QString::fromLocal8Bit(request_.folder), QString::fromLocal8Bit(request_.pattern)));
+    list_->addItems(ListedFiles(request_));
     const QList<QListWidgetItem*> found = list_->findItems(select, Qt::MatchExactly);
     if (!select.isEmpty() && !found.isEmpty()) list_->setCurrentItem(found.first());
 }

@@ -33,8 +33,4 @@ private:
     LogoPreview* preview_ = nullptr;
 };
 
-// The plain files of the folder whose names match the pattern (letter case ignored, as
-// the file lists of the program always did; "" matches all), sorted by name.
-QStringList ListFolderFiles(const QString& folder, const QString& pattern);
-
 }  // namespace wk
