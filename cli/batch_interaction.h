@@ -46,6 +46,10 @@ public:
     std::string chooseOpenFile(const std::string& filter, bool mustExist) override;
     std::string chooseSaveFile(const SaveRequest& request) override;
     bool selectFile(const FileListDialog& dialog) override;
+    // The drive whose address is the answer to "Select a CD burner..." (--device).
+    bool selectBurner(const BurnerDialog& dialog) override;
+    // The files of the answer to "Select the CDDA tracks..." (--tracks), one a line.
+    bool selectCddaTracks(const CddaTrackDialog& dialog) override;
 
 private:
     Streams streams_;

@@ -24,8 +24,19 @@ std::string Folded(std::string_view text) {
 }  // namespace
 
 std::vector<std::string> ListFolderFiles(const std::string& folder, const std::string& pattern) {
-    // The pattern is matched against the folded name, so its letter case never counts.
-    const std::string foldedPattern = Folded(pattern);
+    // The patterns are matched against the folded name, so their letter case never counts.
+    std::vector<std::string> patterns;
+    for (std::size_t start = 0; start <= pattern.size() && !pattern.empty();) {
+        const std::size_t end = std::min(pattern.find(';', start), pattern.size());
+        if (end > start) patterns.push_back(Folded(std::string_view(pattern).substr(start, end - start)));
+        start = end + 1;
+    }
+    auto matches = [&](const std::string& name) {
+        const std::string folded = Folded(name);
+        return patterns.empty() || std::any_of(patterns.begin(), patterns.end(), [&](const std::string& p) {
+                   return ::fnmatch(p.c_str(), folded.c_str(), 0) == 0;
+               });
+    };
     std::vector<std::string> names;
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
@@ -35,7 +46,7 @@ std::vector<std::string> ListFolderFiles(const std::string& folder, const std::s
         std::string name = it->path().filename().string();
         std::error_code typeError;
         if (name.front() == '.' || !it->is_regular_file(typeError)) continue;
-        if (!pattern.empty() && ::fnmatch(foldedPattern.c_str(), Folded(name).c_str(), 0) != 0) continue;
+        if (!matches(name)) continue;
         names.push_back(std::move(name));
     }
     if (ec) throw systemError(ec.value());

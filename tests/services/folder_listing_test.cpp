@@ -27,6 +27,7 @@ TEST(FolderListing, PlainVisibleFilesMatchingThePatternInOneOrder) {
         {"*.mr", {"A.MR", "b.mr", "link.mr", "\xC3\x89" "2.mr", "\xC3\xA9" "1.mr"}},
         {"*.MR", {"A.MR", "b.mr", "link.mr", "\xC3\x89" "2.mr", "\xC3\xA9" "1.mr"}},
         {"*.txt", {"notes.txt"}},
+        {"*.txt;*.BAK", {"c.mr.bak", "notes.txt"}},
         {"*.iso", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(wk::ListFolderFiles(tmp.str(), c.pattern), c.names) << c.pattern;
