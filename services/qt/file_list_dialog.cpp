@@ -12,20 +12,15 @@
 
 namespace wk {
 
-namespace {
-
-// The folder's files as every file list shows them; an unreadable folder lists nothing.
-QStringList ListedFiles(const FileListDialog& request) {
+QStringList ListFolderFiles(const QString& folder, const QString& pattern) {
     QStringList names;
     try {
-        for (const std::string& name : ListFolderFiles(request.folder, request.pattern))
+        for (const std::string& name : ListFolderFiles(folder.toLocal8Bit().toStdString(), pattern.toLocal8Bit().toStdString()))
             names << QString::fromLocal8Bit(name.data(), qsizetype(name.size()));
     } catch (const RuntimeError&) {
     }
     return names;
 }
-
-}  // namespace
 
 FileListSelectionDialog::FileListSelectionDialog(const FileListDialog& request, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -65,7 +60,7 @@ FileListSelectionDialog::FileListSelectionDialog(const FileListDialog& request, 
 
 void FileListSelectionDialog::refill(const QString& select) {
     list_->clear();
-    list_->addItems(ListedFiles(request_));
+    list_->addItems(ListFolderFiles(QString::fromLocal8Bit(request_.folder), QString::fromLocal8Bit(request_.pattern)));
     const QList<QListWidgetItem*> found = list_->findItems(select, Qt::MatchExactly);
     if (!select.isEmpty() && !found.isEmpty()) list_->setCurrentItem(found.first());
 }

@@ -7,6 +7,7 @@
 #include "services/interaction.h"
 
 #include <QDialog>
+#include <QStringList>
 
 class QListWidget;
 
@@ -32,5 +33,9 @@ private:
     QListWidget* list_;
     LogoPreview* preview_ = nullptr;
 };
+
+// The one folder listing (services/folder_listing.h) for the Qt lists; an unreadable
+// folder lists nothing.
+QStringList ListFolderFiles(const QString& folder, const QString& pattern);
 
 }  // namespace wk
