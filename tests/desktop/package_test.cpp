@@ -80,12 +80,15 @@ TEST(DesktopEntry, TheAssociationEntryIsValid) {
     ::setenv("XDG_CONFIG_HOME", (tmp.str() + "/config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (tmp.str() + "/data").c_str(), 1);
     wk::SetAppFolderOverride(tmp.str() + "/My Apps");
+    const std::string icon = tmp.write("My Apps/wyvernkiln.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>").string();
     wk::Associate(wk::ImageType::DiscJuggler);
     wk::Associate(wk::ImageType::Cue);
     wk::SetAppFolderOverride("");
     const auto valid = RunProcess("desktop-file-validate", {tmp.str() + "/data/applications/wyvernkiln-images.desktop"});
     EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
     EXPECT_EQ(valid.out, "");
+    EXPECT_NE(tmp.read("data/applications/wyvernkiln-images.desktop").find("\nIcon=" + icon + "\n"), std::string::npos)
+        << "a portable folder's entry shows the folder's own icon";
 }
 
 }  // namespace
