@@ -1,6 +1,8 @@
 #include "cli/batch_interaction.h"
 
+#include "services/dialogs.h"
 #include "services/folder_listing.h"
+#include "services/paths.h"
 
 #include <filesystem>
 #include <map>
@@ -88,9 +90,16 @@ std::string BatchInteraction::chooseOpenFile(const std::string& filter, bool) {
     throw UnansweredQuestion("Open (" + filter + ")");
 }
 
-std::string BatchInteraction::chooseSaveFile(const SaveRequest&) {
+std::string BatchInteraction::savePathFor(const SaveRequest& request) const {
+    return SettledSaveName(savePath_, request.defaultExtension);
+}
+
+std::string BatchInteraction::chooseSaveFile(const SaveRequest& request) {
     if (savePath_.empty()) throw UnansweredQuestion("Save: no output was given");
-    return savePath_;
+    const std::string path = savePathFor(request);
+    if (request.overwritePrompt && !replace_ && FileExists(path))
+        throw UnansweredQuestion(path + " already exists; give --force to replace it");
+    return path;
 }
 
 bool BatchInteraction::selectFile(const FileListDialog& dialog) {

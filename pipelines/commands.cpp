@@ -21,9 +21,18 @@ Command IsoBuilder(const ToolRegistry& tools, const IsoImage& image) {
     if (image.flags.rockRidge) args.push_back("-R");
     if (image.flags.joliet) args.push_back("-J");
     if (image.flags.level2) args.push_back("-l");
-    if (!image.excluded.empty()) args.insert(args.end(), {"-x", image.excluded});
+    if (!image.excluded.empty()) args.insert(args.end(), {"-x", LiteralPattern(image.excluded)});
     args.insert(args.end(), {"-o", image.output, image.folder});
     return command;
+}
+
+std::string LiteralPattern(const std::string& path) {
+    std::string pattern;
+    for (char c : path) {
+        if (c == '\\' || c == '*' || c == '?' || c == '[') pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
 }
 
 Command CdiBuilder(const ToolRegistry& tools, const std::string& iso, const std::string& output, DiscFormat format) {

@@ -32,12 +32,16 @@ struct IsoImage {
     std::string mergeDevice;    // "-M": the previous session is read from this drive
     std::string label;          // "-V"
     IsoFlags flags;
-    std::string excluded;       // "-x": a path of the tree that stays out of it
+    std::string excluded;       // "-x": a path of the tree that stays out of it (taken
+                                // literally: the builder reads it as a pattern, so its
+                                // pattern characters are escaped)
     std::string output;         // "-o"
     std::string folder;         // the tree, the last argument
 };
 // [-G boot] [-C offset [-M device]] -V label [-C offset] [-R] [-J] [-l] [-x path] -o output folder
 Command IsoBuilder(const ToolRegistry& tools, const IsoImage& image);
+// The path as a pattern that matches exactly that path: "\\", "*", "?" and "[" escaped.
+std::string LiteralPattern(const std::string& path);
 
 // The CDI builder: ISO OUTPUT, and "-d" for the Data/Data layout.
 Command CdiBuilder(const ToolRegistry& tools, const std::string& iso, const std::string& output, DiscFormat format);
