@@ -132,7 +132,7 @@ bool BatchInteraction::selectCddaTracks(const CddaTrackDialog& dialog) {
     std::string files;
     std::error_code ec;
     if (std::filesystem::is_directory(dialog.folder, ec))
-        for (const std::string& name : selfboot::ListFiles(dialog.folder)) files += "\n  " + name;
+        for (const std::string& name : ListFolderFiles(dialog.folder)) files += "\n  " + name;
     const std::string answer = AnswerOf(dialogAnswers_, dialogOptions_, caption, files);
     std::vector<std::string> chosen;
     std::size_t from = 0;
