@@ -2,6 +2,7 @@
 
 #include "app/association_dialog.h"
 #include "app/browse.h"
+#include "app/check_dialog.h"
 #include "app/disc_header_dialog.h"
 #include "app/picture_button.h"
 #include "app/startup.h"
@@ -9,8 +10,10 @@
 #include "selfboot/disc_header.h"
 #include "services/convert.h"
 #include "services/error.h"
+#include "pipelines/process.h"
 #include "services/interaction.h"
 #include "services/paths.h"
+#include "services/places.h"
 #include "services/qt/read_url.h"
 #include "services/settings.h"
 #include "services/update_check.h"
@@ -175,6 +178,8 @@ void MainWindow::buildControls() {
     cboBurnSpeed_->setObjectName("cboBurnSpeed");
     cboBurnSpeed_->setEditable(true);
     cboBurnSpeed_->setInsertPolicy(QComboBox::NoInsert);
+    // A typed speed goes to the recorder as typed: no completion from the list.
+    cboBurnSpeed_->setCompleter(nullptr);
     cboBurnSpeed_->addItems({"1", "2", "4", "6", "8", "12", "16", "24", "32", "40", "48", "56"});
     cboBurnSpeed_->setCurrentText("8");
     cboBurnSpeed_->setGeometry(twipRect(2400, 1440, 975, 315));
@@ -250,6 +255,7 @@ void MainWindow::buildMenus() {
     mnuExtrasBootsectorOnly_ =
         toggle(extras, "mnuExtrasBootsectorOnly", "Bootsector only (IP.BIN)", Qt::CTRL | Qt::Key_B, false);
     extras->addAction("Disc header...", this, &MainWindow::discHeaderClicked)->setObjectName("mnuExtrasDiscHeader");
+    extras->addAction("Check disc...", this, &MainWindow::checkDiscClicked)->setObjectName("mnuExtrasCheckDisc");
     extras->addSeparator()->setObjectName("mnuBar2");
     extras->addAction("Associate Extensions", this, &MainWindow::associateClicked)->setObjectName("mnuExtrasAssociate");
 
@@ -389,8 +395,15 @@ void MainWindow::browseClicked() {
         txtCDlabel_->selectAll();
     }
 }
-// The Process action arrives later.
-void MainWindow::processClicked() {}
+// The job runs here, on the window's thread; the runner keeps the window repainting and
+// takes no input while a tool runs. The application folder holds the tools; the work
+// folder is the one of this application folder's kind (itself when portable).
+void MainWindow::processClicked() {
+    if (!interaction_) return;
+    JobEvents events;
+    JobContext ctx{*interaction_, *runner_, events, ToolRegistry(AppFolder()), WorkFolder()};
+    Process(ctx, session_);
+}
 void MainWindow::associateClicked() {
     AssociationDialog dialog(this);
     dialog.run();
@@ -401,6 +414,20 @@ void MainWindow::discHeaderClicked() {
     if (dialog.exec() != QDialog::Accepted) return;
     session_.discHeader = dialog.choice();
     SaveDiscHeader(session_.discHeader);
+}
+// Checks what the current mode points at: the image in CD Image Burner mode, else the
+// selfboot folder, with the disc format and ISO settings of the window.
+void MainWindow::checkDiscClicked() {
+    const bool image = session_.mode == Mode::CDImageBurner;
+    const std::string& path = image ? session_.imageFile : session_.selfbootFolder;
+    if (path.empty()) {
+        interaction_->message(MessageKind::Warning,
+                              image ? "Please select an image file first." : "Please select a selfboot folder first.");
+        return;
+    }
+    const check::FolderSettings settings{session_.discFormat == DiscFormat::DataData, session_.isoLevel2};
+    CheckDialog dialog(image ? check::CheckImage(path) : check::CheckFolder(path, settings), false, this);
+    dialog.exec();
 }
 
 void MainWindow::checkForUpdateClicked() {

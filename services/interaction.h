@@ -36,6 +36,24 @@ struct FileListDialog {
     std::function<bool(const std::string& selected)> accept;
 };
 
+// The burner dialog (frmSelectCDBurner): the drives of the bus scan, each entry the
+// drive's identification, 100 blanks and its address. OK, or a double-click, hands the
+// selected entry's index (-1 when none) to accept, which returns true to close the
+// dialog or tells the user why not and returns false to keep it open.
+struct BurnerDialog {
+    std::vector<std::string> entries;
+    std::vector<std::string> addresses;  // each entry's address, for naming a drive without the list
+    std::function<bool(int selected)> accept;
+};
+
+// The CDDA track dialog (frmSelectCDDATracks): the .wav and .mp3 files of `folder` to
+// choose from, and the chosen list in burning order (a file may be chosen more than
+// once). OK hands the chosen names to accept, which closes the dialog on true.
+struct CddaTrackDialog {
+    std::string folder;
+    std::function<bool(const std::vector<std::string>& chosen)> accept;
+};
+
 // A save chooser: the title "Save", the filter, the default name and extension.
 struct SaveRequest {
     std::string filter;  // "name|pattern|" pairs
@@ -54,9 +72,14 @@ public:
     // The chosen path, or "" on Cancel.
     virtual std::string chooseFolder(const std::string& instruction) = 0;
     virtual std::string chooseOpenFile(const std::string& filter, bool mustExist) = 0;
+    // The path to write. A dialog that asks before replacing a file (overwritePrompt)
+    // first gives a name without an extension the default one (SettledSaveName in
+    // services/dialogs.h), so that the question concerns the file that is written.
     virtual std::string chooseSaveFile(const SaveRequest& request) = 0;
     // False when the user left the dialog with Cancel (its Canceled flag).
     virtual bool selectFile(const FileListDialog& dialog) = 0;
+    virtual bool selectBurner(const BurnerDialog& dialog) = 0;
+    virtual bool selectCddaTracks(const CddaTrackDialog& dialog) = 0;
 };
 
 }  // namespace wk

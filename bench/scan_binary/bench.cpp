@@ -42,6 +42,8 @@ public:
     std::string chooseOpenFile(const std::string&, bool) override { return {}; }
     std::string chooseSaveFile(const wk::SaveRequest&) override { return {}; }
     bool selectFile(const wk::FileListDialog&) override { return false; }
+    bool selectBurner(const wk::BurnerDialog&) override { return false; }
+    bool selectCddaTracks(const wk::CddaTrackDialog&) override { return false; }
 };
 
 void Check(benchmark::State& state, wk::BinaryKind kind) {

@@ -2,9 +2,12 @@
 // tests can drive a pipeline without a screen and check what the user was asked.
 #pragma once
 
+#include "services/dialogs.h"
 #include "services/interaction.h"
+#include "services/paths.h"
 
 #include <deque>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,7 +15,7 @@
 namespace wk::test {
 
 struct Asked {
-    std::string what;  // "message", "ask", "folder", "open", "save", "select"
+    std::string what;  // "message", "ask", "folder", "open", "save", "select", "burner", "cdda"
     MessageKind kind = MessageKind::Information;
     std::string text;  // message text, dialog caption, or the save default name
 };
@@ -23,7 +26,10 @@ public:
     std::deque<bool> answers;          // for ask(): true = Yes
     std::deque<std::string> choices;   // for the choosers and selectFile(); "" = Cancel
     std::vector<SaveRequest> saves;
+    std::vector<bool> openMustExist;  // per chooseOpenFile
     std::vector<FileListDialog> dialogs;
+    std::vector<BurnerDialog> burnerDialogs;
+    std::vector<CddaTrackDialog> cddaDialogs;
 
     void message(MessageKind kind, const std::string& text) override {
         asked.push_back({"message", kind, text});
@@ -36,14 +42,24 @@ public:
         asked.push_back({"folder", MessageKind::Information, instruction});
         return next(choices, "chooseFolder");
     }
-    std::string chooseOpenFile(const std::string& filter, bool) override {
+    std::string chooseOpenFile(const std::string& filter, bool mustExist) override {
         asked.push_back({"open", MessageKind::Information, filter});
+        openMustExist.push_back(mustExist);
         return next(choices, "chooseOpenFile");
     }
+    // Like the real dialog: the chosen name is settled first, then, with overwritePrompt
+    // and an existing file, the question about replacing it; No goes back to the dialog
+    // (the next choice).
     std::string chooseSaveFile(const SaveRequest& request) override {
         asked.push_back({"save", MessageKind::Information, request.defaultName});
         saves.push_back(request);
-        return next(choices, "chooseSaveFile");
+        for (;;) {
+            const std::string choice = next(choices, "chooseSaveFile");
+            if (choice.empty()) return choice;
+            const std::string path = SettledSaveName(choice, request.defaultExtension);
+            if (!request.overwritePrompt || !std::filesystem::exists(path)) return path;
+            if (ask(MessageKind::Warning, FileNameOf(path) + " already exists.\nDo you want to replace it?")) return path;
+        }
     }
     // Each scripted choice is offered to the dialog's accept rule, as one OK press; the
     // dialog closes on the first choice it accepts. "" as a choice is Cancel.
@@ -55,6 +71,36 @@ public:
             if (choice.empty()) return false;
             if (choice == "<none>") choice.clear();  // OK with nothing selected
             if (dialog.accept(choice)) return true;
+        }
+    }
+
+    // The burner dialog takes the entry's index from the choices ("<none>": OK with
+    // nothing selected, "": Cancel), offering each to accept until it closes.
+    bool selectBurner(const BurnerDialog& dialog) override {
+        asked.push_back({"burner", MessageKind::Information, "Select a CD burner..."});
+        burnerDialogs.push_back(dialog);
+        for (;;) {
+            const std::string choice = next(choices, "selectBurner");
+            if (choice.empty()) return false;
+            if (dialog.accept(choice == "<none>" ? -1 : std::stoi(choice))) return true;
+        }
+    }
+    // The CDDA dialog takes the chosen names from the choices, separated by '|'
+    // ("<none>": OK with nothing chosen, "": Cancel).
+    bool selectCddaTracks(const CddaTrackDialog& dialog) override {
+        asked.push_back({"cdda", MessageKind::Information, "Select the CDDA tracks..."});
+        cddaDialogs.push_back(dialog);
+        for (;;) {
+            const std::string choice = next(choices, "selectCddaTracks");
+            if (choice.empty()) return false;
+            std::vector<std::string> chosen;
+            if (choice != "<none>") {
+                std::size_t from = 0;
+                for (std::size_t bar; (bar = choice.find('|', from)) != std::string::npos; from = bar + 1)
+                    chosen.push_back(choice.substr(from, bar - from));
+                chosen.push_back(choice.substr(from));
+            }
+            if (dialog.accept(chosen)) return true;
         }
     }
 
