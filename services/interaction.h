@@ -26,7 +26,7 @@ enum class FileListKind { Plain, MrLogo };
 struct FileListDialog {
     std::string caption;
     std::string folder;
-    std::string pattern;  // for example "*.mr"; "" lists every file
+    std::string pattern;  // for example "*.mr", or "*.wav;*.mp3"; "" lists every file
     FileListKind kind = FileListKind::Plain;
     // Further folders whose files are listed after the folder's; a name is listed once,
     // from the first folder that has it.
