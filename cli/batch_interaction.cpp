@@ -30,10 +30,13 @@ std::string AnswerOf(const std::map<std::string, std::string>& answers, const st
     throw UnansweredQuestion(caption + how + "; the choices are:" + choices);
 }
 
-// A path as the dialog's folder names it, so that a file elsewhere is taken as written.
+// The answer as the dialog's folder names it: a name of that folder as it is; any other
+// existing file (a path, or a name in the working folder) named from the folder, so that
+// the file the user meant is taken; "" when it names no file.
 std::string NameInFolder(const std::string& name, const std::string& folder) {
-    if (name.find('/') == std::string::npos) return name;
     std::error_code ec;
+    if (name.find('/') == std::string::npos && std::filesystem::exists(folder + "/" + name, ec)) return name;
+    if (!std::filesystem::is_regular_file(name, ec)) return {};
     const auto relative = std::filesystem::relative(std::filesystem::absolute(name, ec), folder, ec);
     return !ec && !relative.empty() ? relative.string() : name;
 }
@@ -108,9 +111,9 @@ bool BatchInteraction::selectFile(const FileListDialog& dialog) {
     const std::string how = option == dialogOptions_.end() ? "" : " (answer with " + option->second + ")";
     if (answer == dialogAnswers_.end())
         throw UnansweredQuestion(dialog.caption + how + "; the choices are:" + Candidates(dialog));
-    // A path names its file from the dialog's folder, so that a file elsewhere is taken
-    // as the user wrote it.
-    if (dialog.accept(NameInFolder(answer->second, dialog.folder))) return true;
+    const std::string name = NameInFolder(answer->second, dialog.folder);
+    if (name.empty()) throw UnansweredQuestion(dialog.caption + ": no file " + answer->second + how);
+    if (dialog.accept(name)) return true;
     throw UnansweredQuestion(dialog.caption + ": " + answer->second + " was refused" + how);
 }
 
