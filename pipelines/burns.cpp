@@ -3,6 +3,7 @@
 #include "pipelines/burner.h"
 #include "pipelines/commands.h"
 #include "pipelines/prepare.h"
+#include "formats/cd_sector.h"
 #include "selfboot/cdda.h"
 #include "selfboot/dummy_file.h"
 #include "selfboot/ip_bin.h"
@@ -126,9 +127,9 @@ DiscJugglerPlan PlanDiscJugglerBurn(const std::string& imageFile) {
     }
     const trackweld::CdiTrack& data = sessions[1].tracks[0];
     plan.secondSession = RippedName(2, data.trackNumber, false);
-    // The start field counts from 00:00:00, that is 150 sectors before LBA 0, and gives
-    // where the pregap begins.
-    plan.dataStart = std::int64_t(data.startLba) - 150 + data.pregap;
+    // The start field counts from 00:00:00, the pregap of LBA 0 before it, and gives
+    // where the track's pregap begins.
+    plan.dataStart = std::int64_t(data.startLba) - formats::kPregapSectors + data.pregap;
     return plan;
 }
 
