@@ -1,9 +1,9 @@
 #include "pipelines/burns.h"
 
+#include "formats/cd_sector.h"
 #include "pipelines/burner.h"
 #include "pipelines/commands.h"
 #include "pipelines/prepare.h"
-#include "formats/cd_sector.h"
 #include "selfboot/cdda.h"
 #include "selfboot/dummy_file.h"
 #include "selfboot/ip_bin.h"
@@ -12,7 +12,6 @@
 #include "trackweld/cdi_reader.h"
 #include "trackweld/fatal.h"
 
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
