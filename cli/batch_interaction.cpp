@@ -122,8 +122,13 @@ bool BatchInteraction::selectBurner(const BurnerDialog& dialog) {
     std::string drives;
     for (const std::string& address : dialog.addresses) drives += "\n  " + address;
     const std::string device = AnswerOf(dialogAnswers_, dialogOptions_, caption, drives);
+    // A device name may be another name of a listed one, such as /dev/cdrom for /dev/sr0.
+    const auto names = [&](const std::string& address) {
+        std::error_code ec;
+        return address == device || std::filesystem::equivalent(address, device, ec);
+    };
     for (std::size_t k = 0; k < dialog.addresses.size(); ++k)
-        if (dialog.addresses[k] == device) {
+        if (names(dialog.addresses[k])) {
             if (dialog.accept(int(k))) return true;
             break;
         }

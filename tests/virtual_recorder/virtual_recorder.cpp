@@ -440,6 +440,14 @@ int BusScan() {
     return 0;
 }
 
+// The drive's device file; a blank disc's is there too, empty, as a drive's always is.
+fs::path DeviceFile() {
+    const fs::path file = fs::path(DriveFolder()) / "device";
+    std::error_code ec;
+    if (!fs::exists(file, ec)) std::ofstream(file, std::ios::app);
+    return file;
+}
+
 int DeviceList() {
     if (ScanMode() != "devices" || DriveFolder().empty()) {
         std::fputs(kNoDriver, stderr);
@@ -447,18 +455,16 @@ int DeviceList() {
     }
     std::puts("wodim: Overview of accessible drives (1 found) :");
     std::puts("-------------------------------------------------------------------------");
-    std::printf(" 0  dev='%s'\trwrw-- : 'WKVIRT' 'Virtual CD-RW'\n", (fs::path(DriveFolder()) / "device").c_str());
+    std::printf(" 0  dev='%s'\trwrw-- : 'WKVIRT' 'Virtual CD-RW'\n", DeviceFile().c_str());
     std::puts("-------------------------------------------------------------------------");
     return 0;
 }
 
-// The device file of a blank disc is there too, empty, so that the drive can be named.
 bool IsOurDrive(const std::string& device) {
     const std::string folder = DriveFolder();
     std::error_code ec;
     if (folder.empty() || !fs::is_directory(folder, ec)) return false;
-    const fs::path file = fs::path(folder) / "device";
-    if (!fs::exists(file, ec)) std::ofstream(file, std::ios::app);
+    const fs::path file = DeviceFile();
     if (device == kBusAddress) return ScanMode() == "scsibus";
     return fs::exists(device, ec) && fs::equivalent(device, file, ec);
 }
