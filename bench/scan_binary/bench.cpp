@@ -44,6 +44,7 @@ public:
     bool selectFile(const wk::FileListDialog&) override { return false; }
     bool selectBurner(const wk::BurnerDialog&) override { return false; }
     bool selectCddaTracks(const wk::CddaTrackDialog&) override { return false; }
+    bool offerDiscCheck(const std::function<wk::check::Report()>&) override { return true; }
 };
 
 void Check(benchmark::State& state, wk::BinaryKind kind) {
