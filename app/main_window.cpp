@@ -2,6 +2,7 @@
 
 #include "app/association_dialog.h"
 #include "app/browse.h"
+#include "app/check_dialog.h"
 #include "app/disc_header_dialog.h"
 #include "app/picture_button.h"
 #include "app/startup.h"
@@ -175,6 +176,8 @@ void MainWindow::buildControls() {
     cboBurnSpeed_->setObjectName("cboBurnSpeed");
     cboBurnSpeed_->setEditable(true);
     cboBurnSpeed_->setInsertPolicy(QComboBox::NoInsert);
+    // A typed speed goes to the recorder as typed: no completion from the list.
+    cboBurnSpeed_->setCompleter(nullptr);
     cboBurnSpeed_->addItems({"1", "2", "4", "6", "8", "12", "16", "24", "32", "40", "48", "56"});
     cboBurnSpeed_->setCurrentText("8");
     cboBurnSpeed_->setGeometry(twipRect(2400, 1440, 975, 315));
@@ -250,6 +253,7 @@ void MainWindow::buildMenus() {
     mnuExtrasBootsectorOnly_ =
         toggle(extras, "mnuExtrasBootsectorOnly", "Bootsector only (IP.BIN)", Qt::CTRL | Qt::Key_B, false);
     extras->addAction("Disc header...", this, &MainWindow::discHeaderClicked)->setObjectName("mnuExtrasDiscHeader");
+    extras->addAction("Check disc...", this, &MainWindow::checkDiscClicked)->setObjectName("mnuExtrasCheckDisc");
     extras->addSeparator()->setObjectName("mnuBar2");
     extras->addAction("Associate Extensions", this, &MainWindow::associateClicked)->setObjectName("mnuExtrasAssociate");
 
@@ -401,6 +405,20 @@ void MainWindow::discHeaderClicked() {
     if (dialog.exec() != QDialog::Accepted) return;
     session_.discHeader = dialog.choice();
     SaveDiscHeader(session_.discHeader);
+}
+// Checks what the current mode points at: the image in CD Image Burner mode, else the
+// selfboot folder, with the disc format and ISO settings of the window.
+void MainWindow::checkDiscClicked() {
+    const bool image = session_.mode == Mode::CDImageBurner;
+    const std::string& path = image ? session_.imageFile : session_.selfbootFolder;
+    if (path.empty()) {
+        interaction_->message(MessageKind::Warning,
+                              image ? "Please select an image file first." : "Please select a selfboot folder first.");
+        return;
+    }
+    const check::FolderSettings settings{session_.discFormat == DiscFormat::DataData, session_.isoLevel2};
+    CheckDialog dialog(image ? check::CheckImage(path) : check::CheckFolder(path, settings), false, this);
+    dialog.exec();
 }
 
 void MainWindow::checkForUpdateClicked() {

@@ -60,6 +60,7 @@ public:
     // Extras, "Disc header...": the dialog; OK keeps its choice in the record and the
     // settings file.
     void discHeaderClicked();
+    void checkDiscClicked();
     void checkForUpdateClicked();
     void aboutClicked();
 

@@ -50,6 +50,13 @@ void Add(Report& r, Severity s, Topic t, std::string text, std::string reason = 
 
 std::string Quote(const std::string& name) { return "\"" + name + "\""; }
 
+// What keeps the disc from booting comes first, then the warnings, then the rest, each
+// group in the order it was found.
+void FaultsFirst(Report& r) {
+    std::stable_sort(r.findings.begin(), r.findings.end(),
+                     [](const Finding& a, const Finding& b) { return a.severity > b.severity; });
+}
+
 const char* SignatureWords(BinaryKind kind) {
     switch (kind) {
     case BinaryKind::Katana: return "the Katana library banner";
@@ -238,6 +245,7 @@ Report CheckFolder(const std::string& folder, const FolderSettings& settings) {
                                   : kAudioDataRoom;
     AddSizeFinding(r, isoSectors, room, "The folder");
     r.layout = LayOutDisc(FolderTracks(settings.dataData, isoSectors));
+    FaultsFirst(r);
     return r;
 }
 
@@ -405,6 +413,7 @@ Report CheckImage(const std::string& path) {
     const std::int64_t end = disc.tracks.back().startLba + disc.tracks.back().length + cd::kFirstPregap;
     AddSizeFinding(r, end, cd::kEightyMinuteSectors, "The image");
     r.layout = LayOutDisc(ImageTracks(disc));
+    FaultsFirst(r);
     return r;
 }
 

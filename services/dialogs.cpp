@@ -42,12 +42,19 @@ SaveRequest SaveRequestFor(const std::string& filter, int kind, int flags, const
     return request;
 }
 
+std::string SettledSaveName(const std::string& path, const std::string& defaultExtension) {
+    if (path.empty() || defaultExtension.empty() || path.back() == '/' || !ExtensionOf(path).empty()) return path;
+    std::string settled = path;
+    while (!settled.empty() && settled.back() == '.') settled.pop_back();
+    if (settled.empty() || settled.back() == '/') return path;  // a name of dots only names no file
+    return settled + "." + defaultExtension;
+}
+
 std::string ShowSave(UserInteraction& ui, const std::string& filter, int kind, int flags, const std::string& cdLabel) {
     const SaveRequest request = SaveRequestFor(filter, kind, flags, cdLabel);
-    std::string path = ui.chooseSaveFile(request);
-    if (!path.empty() && !request.defaultExtension.empty() && ExtensionOf(path).empty() && path.back() != '/')
-        path += "." + request.defaultExtension;
-    return path;
+    // Settling again changes nothing for a dialog that settled the name itself, and
+    // gives a path from elsewhere (a command line) the same extension rule.
+    return SettledSaveName(ui.chooseSaveFile(request), request.defaultExtension);
 }
 
 }  // namespace wk

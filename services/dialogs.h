@@ -20,8 +20,14 @@ std::string BrowseForFolder(UserInteraction& ui);
 // "Open" with the filter text ("name|patterns|" pairs; NUL in place of '|' also works).
 std::string ShowOpen(UserInteraction& ui, const std::string& filter, int flags);
 // "Save" offering the default name of the kind made from the CD label (its dots removed);
-// a name typed without an extension gets the kind's default extension.
+// a name typed without an extension gets the kind's default extension before the dialog
+// asks about replacing the file.
 std::string ShowSave(UserInteraction& ui, const std::string& filter, int kind, int flags, const std::string& cdLabel);
+
+// The file a save dialog writes for the chosen path: a name without an extension, or one
+// ending in a dot, gets the default extension ("image." becomes "image.cdi"). A dialog
+// settles the name with this before it asks whether to replace an existing file.
+std::string SettledSaveName(const std::string& path, const std::string& defaultExtension);
 
 // The default name and extension ShowSave offers for a kind and label.
 SaveRequest SaveRequestFor(const std::string& filter, int kind, int flags, const std::string& cdLabel);

@@ -48,6 +48,9 @@ public:
     // The chosen path, or "" on Cancel.
     virtual std::string chooseFolder(const std::string& instruction) = 0;
     virtual std::string chooseOpenFile(const std::string& filter, bool mustExist) = 0;
+    // The path to write. A dialog that asks before replacing a file (overwritePrompt)
+    // first gives a name without an extension the default one (SettledSaveName in
+    // services/dialogs.h), so that the question concerns the file that is written.
     virtual std::string chooseSaveFile(const SaveRequest& request) = 0;
     // False when the user left the dialog with Cancel (its Canceled flag).
     virtual bool selectFile(const FileListDialog& dialog) = 0;

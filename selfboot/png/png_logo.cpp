@@ -2,9 +2,11 @@
 
 #include "selfboot/png/quantise.h"
 
-#include <QImageReader>
-#include <QSaveFile>
+#include "fileio/safe_file.h"
 
+#include <QImageReader>
+
+#include <cstring>
 #include <unordered_map>
 
 namespace wk::logo {
@@ -158,11 +160,8 @@ std::string SaveLogo(const std::string& folder, const std::string& name, const s
     if (fileName.size() < 3 || QString::fromStdString(fileName.substr(fileName.size() - 3)).toLower() != ".mr")
         fileName += ".mr";
     const std::string path = folder + "/" + fileName;
-    QSaveFile out(QString::fromLocal8Bit(path.data(), qsizetype(path.size())));
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(reinterpret_cast<const char*>(file.data()), qint64(file.size())) != qint64(file.size()) ||
-        !out.commit())
-        throw mr::FormatError("The logo cannot be saved as " + path + ": " + out.errorString().toStdString() + ".");
+    if (const int error = fileio::WriteWholeFile(path, {file}))
+        throw mr::FormatError("The logo cannot be saved as " + path + ": " + std::strerror(error) + ".");
     return path;
 }
 

@@ -12,7 +12,10 @@ QStringList QtNameFilters(const std::string& filter) {
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString name = parts[i].trimmed();
         if (name.isEmpty()) continue;
-        const QStringList patterns = parts[i + 1].split(QRegularExpression("[;\\s]+"), Qt::SkipEmptyParts);
+        QStringList patterns = parts[i + 1].split(QRegularExpression("[;\\s]+"), Qt::SkipEmptyParts);
+        // "*.*" lists every file on Windows; in Qt it would skip the names without a dot.
+        for (QString& pattern : patterns)
+            if (pattern == u"*.*") pattern = QStringLiteral("*");
         const QString list = patterns.join(u' ');
         static const QRegularExpression trailingGroup("\\s*\\([^()]*\\)$");
         name.remove(trailingGroup);

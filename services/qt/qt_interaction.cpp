@@ -1,10 +1,13 @@
 #include "services/qt/qt_interaction.h"
 
 #include "services/qt/file_list_dialog.h"
+#include "services/dialogs.h"
 #include "services/qt/name_filters.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace wk {
@@ -79,14 +82,39 @@ std::string QtInteraction::chooseOpenFile(const std::string& filter, bool mustEx
     return Local(QDir::toNativeSeparators(dialog.selectedFiles().first()));
 }
 
+namespace {
+
+// A save dialog that settles the typed name (SettledSaveName) before its own accept
+// step, which asks about replacing an existing file: so the question always concerns
+// the file that is written. A folder's name still opens the folder.
+class SaveFileDialog : public QFileDialog {
+public:
+    SaveFileDialog(QWidget* owner, std::string defaultExtension)
+        : QFileDialog(owner, QStringLiteral("Save")), defaultExtension_(std::move(defaultExtension)) {}
+
+    void accept() override {
+        const QStringList chosen = selectedFiles();
+        auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (chosen.size() == 1 && name != nullptr && !QFileInfo(chosen.first()).isDir()) {
+            const QString settled = Local(SettledSaveName(Local(chosen.first()), defaultExtension_));
+            if (settled != chosen.first()) name->setText(settled);
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    std::string defaultExtension_;
+};
+
+}  // namespace
+
 std::string QtInteraction::chooseSaveFile(const SaveRequest& request) {
-    QFileDialog dialog(owner(), QStringLiteral("Save"));
+    SaveFileDialog dialog(owner(), request.defaultExtension);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(QtNameFilters(request.filter));
-    dialog.setDefaultSuffix(Local(request.defaultExtension));
     dialog.selectFile(Local(request.defaultName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return Local(QDir::toNativeSeparators(dialog.selectedFiles().first()));

@@ -255,6 +255,31 @@ TEST_F(MainWindowModes, SessionReadsTheControls) {
     EXPECT_EQ(s.burnerDevice, "0,0,0") << "a job field was lost when the controls were read";
 }
 
+// A typed speed is kept as typed: "5" must not become the list's "56", nor "3" its "32",
+// when the user presses Enter or leaves the box.
+TEST_F(MainWindowModes, TypedBurnSpeedStaysAsTyped) {
+    window->cdRecordClicked();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->activateWindow();
+    auto* speed = get<QComboBox>("cboBurnSpeed");
+    auto* label = get<QLineEdit>("txtCDlabel");
+    for (const char* typed : {"5", "3", "1", "20x"}) {
+        for (bool enter : {false, true}) {
+            SCOPED_TRACE(std::string(typed) + (enter ? " then Enter" : " then Tab"));
+            speed->setFocus();
+            speed->lineEdit()->clear();
+            QTest::keyClicks(speed->lineEdit(), typed);
+            QTest::keyClick(speed->lineEdit(), enter ? Qt::Key_Return : Qt::Key_Tab);
+            label->setFocus();
+            EXPECT_EQ(speed->currentText().toStdString(), typed);
+            EXPECT_EQ(window->session().burnSpeed, typed);
+        }
+    }
+    window->close();
+    EXPECT_NE(settings().find("Burn speed=20x\n"), std::string::npos) << settings();
+}
+
 TEST_F(MainWindowModes, LabelTypingStopsAt32Characters) {
     auto* label = get<QLineEdit>("txtCDlabel");
     label->setFocus();

@@ -2,6 +2,7 @@
 // asked and what comes back.
 #include "services/dialogs.h"
 #include "tests/support/scripted_interaction.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -61,12 +62,53 @@ TEST(ShowSave, OverwritePromptFollowsTheFlag) {
 
 TEST(ShowOpen, PassesTheFilterAndTheMustExistFlag) {
     ScriptedInteraction ui;
-    ui.choices = {"/images/game.iso", ""};
+    ui.choices = {"/images/game.iso", "", "/images/new.iso"};
     EXPECT_EQ(ShowOpen(ui, "ISO image (*.iso)|*.iso|", kFileMustExist), "/images/game.iso");
     EXPECT_EQ(ShowOpen(ui, "ISO image (*.iso)|*.iso|", kFileMustExist), "");
-    ASSERT_EQ(ui.asked.size(), 2u);
+    EXPECT_EQ(ShowOpen(ui, "ISO image (*.iso)|*.iso|", kOverwritePrompt), "/images/new.iso");
+    ASSERT_EQ(ui.asked.size(), 3u);
     EXPECT_EQ(ui.asked[0].what, "open");
     EXPECT_EQ(ui.asked[0].text, "ISO image (*.iso)|*.iso|");
+    // 0x1000 asks for an existing file; other bits do not.
+    EXPECT_EQ(ui.openMustExist, (std::vector<bool>{true, true, false}));
+}
+
+// A name that ends in a dot gets the default extension before the question about an
+// existing file, so the question is about the file that will be written.
+TEST(ShowSave, AsksAboutTheFileItWillWrite) {
+    TempFolder dir;
+    dir.write("image.cdi", "old image");
+    const struct {
+        const char* typed;
+        bool asked;
+    } cases[] = {{"image.", true}, {"image", true}, {"image.cdi", true}, {"other.", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ScriptedInteraction ui;
+        ui.choices = {(dir / c.typed).string()};
+        ui.answers = {true};
+        const std::string written = ShowSave(ui, kAllFiles, 1, kOverwritePrompt, "GAME");
+        EXPECT_EQ(written, (dir / (c.asked ? "image.cdi" : "other.cdi")).string());
+        EXPECT_EQ(ui.texts(), c.asked ? std::vector<std::string>{"image.cdi already exists.\nDo you want to replace it?"}
+                                      : std::vector<std::string>{});
+    }
+    // No goes back to the dialog; the next name is taken.
+    ScriptedInteraction ui;
+    ui.choices = {(dir / "image.").string(), (dir / "fresh").string()};
+    ui.answers = {false};
+    EXPECT_EQ(ShowSave(ui, kAllFiles, 1, kOverwritePrompt, "GAME"), (dir / "fresh.cdi").string());
+    EXPECT_EQ(dir.read("image.cdi"), "old image");
+}
+
+TEST(SettledSaveName, DefaultExtensionOnlyWhereTheNameHasNone) {
+    const struct {
+        const char* chosen;
+        const char* settled;
+    } cases[] = {{"/o/image", "/o/image.cdi"},   {"/o/image.", "/o/image.cdi"}, {"/o/image..", "/o/image.cdi"},
+                 {"/o/image.iso", "/o/image.iso"}, {"/o/my.dir/game", "/o/my.dir/game.cdi"},
+                 {"/o/.", "/o/."},               {"/o/", "/o/"},               {"", ""}};
+    for (const auto& c : cases) EXPECT_EQ(SettledSaveName(c.chosen, "cdi"), c.settled) << c.chosen;
+    EXPECT_EQ(SettledSaveName("/o/image.", ""), "/o/image.");
 }
 
 TEST(BrowseForFolder, AsksWithTheInstructionAndTrimsTrailingSlashes) {

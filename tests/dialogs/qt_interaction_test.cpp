@@ -2,8 +2,10 @@
 // the selection dialog's caption, list, refusals and answer, and the file and folder
 // choosers' titles, filters, default names and results. With WK_SCREENSHOT_DIR set (the
 // screenshot script under Xvfb) the selection dialogs are also saved as pictures.
+#include "app/browse.h"
 #include "modal.h"
 #include "selfboot/main_binary.h"
+#include "services/dialogs.h"
 #include "services/qt/file_list_dialog.h"
 #include "services/qt/name_filters.h"
 #include "services/qt/qt_interaction.h"
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -224,7 +227,7 @@ TEST_F(SelectionDialog, MainBinaryChoiceThroughTheRealDialogs) {
 TEST(QtNameFilters, BlankSeparatedPatternsKeepingTheNames) {
     EXPECT_EQ(QtNameFilters("All supported (*.cdi; *.iso; *.cue)|*.cdi; *.iso; *.cue|ISO image (*.iso)|*.iso|"
                             "All files (*.*)|*.*"),
-              (QStringList{"All supported (*.cdi *.iso *.cue)", "ISO image (*.iso)", "All files (*.*)"}));
+              (QStringList{"All supported (*.cdi *.iso *.cue)", "ISO image (*.iso)", "All files (*)"}));
     EXPECT_EQ(QtNameFilters(std::string("Images\0*.cdi;*.nrg\0", 19)), QStringList{"Images (*.cdi *.nrg)"});
 }
 
@@ -243,7 +246,7 @@ TEST_F(FileChoosers, OpenOffersTheFiltersAndOnlyExistingFiles) {
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), "Open");
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
-        EXPECT_EQ(dialog->nameFilters(), (QStringList{"ISO image (*.iso)", "All files (*.*)"}));
+        EXPECT_EQ(dialog->nameFilters(), (QStringList{"ISO image (*.iso)", "All files (*)"}));
         EXPECT_EQ(dialog->selectedNameFilter(), "ISO image (*.iso)");
         dialog->setDirectory(dir.path());
         dialog->selectFile(dir.filePath("game.iso"));
@@ -253,6 +256,49 @@ TEST_F(FileChoosers, OpenOffersTheFiltersAndOnlyExistingFiles) {
 
     OnNextModal([&](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
     EXPECT_EQ(ui.chooseOpenFile("All files (*.*)|*.*", true), "");
+}
+
+// The names the open dialog lists, sorted and joined by blanks. The folder is read in
+// the background: the list is taken once it is the expected one or after two seconds.
+std::string Listed(QFileDialog* dialog, const QStringList& expected) {
+    auto* view = dialog->findChild<QListView*>("listView");
+    if (view == nullptr) return "no list view";
+    QStringList names;
+    auto read = [&] {
+        names.clear();
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row)
+            names << view->model()->index(row, 0, root).data().toString();
+        names.sort();
+        return names == expected;
+    };
+    QTest::qWaitFor(read, 2000);
+    return names.join(u' ').toStdString();
+}
+
+// Each filter of the image chooser, through the real dialog: "All files" lists a name
+// without a dot as well (gameiso, typed by hand before), the others their own kinds.
+TEST_F(FileChoosers, EachFilterListsItsFiles) {
+    for (const char* name : {"gameiso", "game.iso", "disc.cdi", "track.cue", "notes.txt"}) Touch(dir.filePath(name));
+    // In the order of the filters: all supported, DiscJuggler, ISO, CUE, all files.
+    const QStringList listed[] = {{"disc.cdi", "game.iso", "track.cue"},
+                                  {"disc.cdi"},
+                                  {"game.iso"},
+                                  {"track.cue"},
+                                  {"disc.cdi", "game.iso", "gameiso", "notes.txt", "track.cue"}};
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(dir.path());
+        const QStringList filters = dialog->nameFilters();
+        EXPECT_EQ(filters.size(), 5);
+        for (qsizetype i = 0; i < std::min<qsizetype>(filters.size(), 5); ++i) {
+            dialog->selectNameFilter(filters[i]);
+            EXPECT_EQ(Listed(dialog, listed[i]), listed[i].join(u' ').toStdString()) << filters[i].toStdString();
+        }
+        dialog->reject();
+    });
+    ui.chooseOpenFile(kImageFilter, true);
 }
 
 TEST_F(FileChoosers, SaveOffersTheDefaultNameAndAppendsTheExtension) {
@@ -276,28 +322,41 @@ TEST_F(FileChoosers, SaveOffersTheDefaultNameAndAppendsTheExtension) {
     EXPECT_EQ(ui.chooseSaveFile(request), dir.filePath("game.cdi").toStdString());
 }
 
-TEST_F(FileChoosers, SaveAsksBeforeReplacingAFile) {
+// The question about replacing a file concerns the file that is written. "image." is
+// image.cdi: it was image..cdi once the dialog had closed, so that file was replaced
+// without a question.
+TEST_F(FileChoosers, SaveAsksAboutTheFileItWrites) {
     Touch(dir.filePath("old.cdi"));
-    SaveRequest request;
-    request.filter = "All files (*.*)|*.*|";
-    request.defaultName = "old.cdi";
-    request.defaultExtension = "cdi";
-    bool asked = false;
-    OnNextModal([&](QWidget* w) {
-        auto* dialog = qobject_cast<QFileDialog*>(w);
-        ASSERT_NE(dialog, nullptr);
-        dialog->setDirectory(dir.path());
-        dialog->findChild<QLineEdit*>("fileNameEdit")->setText("old");
-        OnNextModal(
-            [&](QWidget* box) {
-                asked = qobject_cast<QMessageBox*>(box) != nullptr;
-                Click(box, "Yes");
-            },
-            dialog);
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-    EXPECT_EQ(ui.chooseSaveFile(request), dir.filePath("old.cdi").toStdString());
-    EXPECT_TRUE(asked);
+    Touch(dir.filePath("image..cdi"));
+    const struct {
+        const char* typed;
+        const char* written;
+        bool asked;
+    } cases[] = {{"old", "old.cdi", true},
+                 {"old.", "old.cdi", true},
+                 {"old.cdi", "old.cdi", true},
+                 {"image.", "image.cdi", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QString question;
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            dialog->setDirectory(dir.path());
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(c.typed);
+            if (c.asked)
+                OnNextModal(
+                    [&](QWidget* box) {
+                        if (auto* message = qobject_cast<QMessageBox*>(box)) question = message->text();
+                        Click(box, "Yes");
+                    },
+                    dialog);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        EXPECT_EQ(ShowSave(ui, "All files (*.*)|*.*|", saveDiscJuggler, kOverwritePrompt, "GAME"),
+                  dir.filePath(c.written).toStdString());
+        EXPECT_EQ(question.startsWith(QString(c.written) + " already exists"), c.asked) << question.toStdString();
+    }
 }
 
 TEST_F(FileChoosers, FolderChooserReturnsTheFolder) {

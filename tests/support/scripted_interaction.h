@@ -2,9 +2,12 @@
 // tests can drive a pipeline without a screen and check what the user was asked.
 #pragma once
 
+#include "services/dialogs.h"
 #include "services/interaction.h"
+#include "services/paths.h"
 
 #include <deque>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,6 +26,7 @@ public:
     std::deque<bool> answers;          // for ask(): true = Yes
     std::deque<std::string> choices;   // for the choosers and selectFile(); "" = Cancel
     std::vector<SaveRequest> saves;
+    std::vector<bool> openMustExist;  // per chooseOpenFile
     std::vector<FileListDialog> dialogs;
 
     void message(MessageKind kind, const std::string& text) override {
@@ -36,14 +40,24 @@ public:
         asked.push_back({"folder", MessageKind::Information, instruction});
         return next(choices, "chooseFolder");
     }
-    std::string chooseOpenFile(const std::string& filter, bool) override {
+    std::string chooseOpenFile(const std::string& filter, bool mustExist) override {
         asked.push_back({"open", MessageKind::Information, filter});
+        openMustExist.push_back(mustExist);
         return next(choices, "chooseOpenFile");
     }
+    // Like the real dialog: the chosen name is settled first, then, with overwritePrompt
+    // and an existing file, the question about replacing it; No goes back to the dialog
+    // (the next choice).
     std::string chooseSaveFile(const SaveRequest& request) override {
         asked.push_back({"save", MessageKind::Information, request.defaultName});
         saves.push_back(request);
-        return next(choices, "chooseSaveFile");
+        for (;;) {
+            const std::string choice = next(choices, "chooseSaveFile");
+            if (choice.empty()) return choice;
+            const std::string path = SettledSaveName(choice, request.defaultExtension);
+            if (!request.overwritePrompt || !std::filesystem::exists(path)) return path;
+            if (ask(MessageKind::Warning, FileNameOf(path) + " already exists.\nDo you want to replace it?")) return path;
+        }
     }
     // Each scripted choice is offered to the dialog's accept rule, as one OK press; the
     // dialog closes on the first choice it accepts. "" as a choice is Cancel.

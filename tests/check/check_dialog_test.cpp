@@ -1,0 +1,111 @@
+// The disc check's window: the verdict and the findings as the report has them, the
+// buttons of a check before a burn, and the saved picture read back column by column.
+#include "app/check_dialog.h"
+#include "app/disc_picture.h"
+#include "fixture.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace checktest;
+using wk::CheckDialog;
+using wk::check::AreaKind;
+
+// The picture's scale, from the CD facts: the bar runs from the first lead-in (4650
+// sectors before LBA 0) to the 80-minute end at MSF 80:00:00 (LBA 359,850), 960 pixels.
+int Column(std::int64_t sector, std::int64_t end = 359850) { return static_cast<int>((sector + 4650) * 960 / (end + 4650)); }
+
+wk::check::Report BigFolderReport(const fs::path& where, std::uint64_t extraBytes) {
+    const fs::path folder = GoodFolder(where);
+    cditest::WriteFile(folder / "MOVIE.SFD", {});
+    fs::resize_file(folder / "MOVIE.SFD", extraBytes);  // sparse: only its length counts
+    return wk::check::CheckFolder(folder.string(), {});
+}
+
+// With WK_SCREENSHOT_DIR set (scripts/screenshots-check.sh, under Xvfb) the dialog is
+// also saved as a picture.
+TEST(CheckDialog, ShowsTheVerdictAndEveryFinding) {
+    TempDir dir;
+    // An ISO built for sector 0 and put into an Audio/Data image at 11702.
+    const fs::path cdi = Cdi(Iso(GoodFolder(dir.path()), dir / "data.iso", 0), dir / "game.cdi", false);
+    CheckDialog dialog(wk::check::CheckImage(cdi.string()), false);
+    const auto* verdict = dialog.findChild<QLabel*>("lblVerdict");
+    ASSERT_NE(verdict, nullptr);
+    EXPECT_EQ(verdict->text().toStdString(), "This disc will not boot: the file system is built for another sector than its track.");
+    const auto* list = dialog.findChild<QListWidget*>("lstFindings");
+    ASSERT_EQ(list->count(), static_cast<int>(dialog.report().findings.size()));
+    bool found = false;
+    for (int i = 0; i < list->count(); ++i) found |= list->item(i)->text().startsWith("The file system was built for a track at sector 0");
+    EXPECT_TRUE(found);
+    EXPECT_NE(dialog.findChild<QPushButton*>("cmdClose"), nullptr);
+    EXPECT_EQ(dialog.findChild<QPushButton*>("cmdBurn"), nullptr);
+    const QString screenshots = qEnvironmentVariable("WK_SCREENSHOT_DIR");
+    if (!screenshots.isEmpty()) {
+        dialog.show();
+        QTest::qWait(400);  // let the window manager frame and paint it
+        const QRect frame = dialog.frameGeometry();
+        EXPECT_TRUE(dialog.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                        .save(screenshots + "/check-disc.png"));
+    }
+}
+
+TEST(CheckDialog, BeforeABurnAFaultyReportIsNeverAcceptedByEnter) {
+    TempDir dir;
+    const fs::path folder = GoodFolder(dir.path());
+    const CheckDialog good(wk::check::CheckFolder(folder.string(), {}), true);
+    ASSERT_NE(good.findChild<QPushButton*>("cmdBurn"), nullptr);
+    EXPECT_TRUE(good.findChild<QPushButton*>("cmdBurn")->isDefault());
+    fs::remove(folder / "IP.BIN");
+    const CheckDialog bad(wk::check::CheckFolder(folder.string(), {}), true);
+    EXPECT_FALSE(bad.findChild<QPushButton*>("cmdBurn")->isDefault());
+    EXPECT_NE(bad.findChild<QPushButton*>("cmdCancel"), nullptr);
+}
+
+TEST(CheckDialog, TheSavedPictureShowsEachAreaAtItsSectors) {
+    TempDir dir;
+    // 300 MB of data: the data track runs from 11,552 to beyond sector 150,000.
+    const CheckDialog dialog(BigFolderReport(dir.path(), 300ull * 1024 * 1024), false);
+    ASSERT_TRUE(dialog.savePicture(QString::fromStdString((dir / "disc.png").string())));
+    const QImage png(QString::fromStdString((dir / "disc.png").string()), "PNG");
+    ASSERT_EQ(png.width(), 960);
+    const struct {
+        std::int64_t sector;
+        AreaKind kind;
+    } columns[] = {
+        {-3000, AreaKind::LeadIn}, {3000, AreaKind::LeadOut}, {9000, AreaKind::LeadIn},
+        {80000, AreaKind::DataTrack}, {300000, AreaKind::Free},
+    };
+    for (const auto& c : columns) {
+        SCOPED_TRACE(c.sector);
+        // The whole height of the bar in that column has the area's colour.
+        for (int y = wk::kBarTop; y < wk::kBarTop + wk::kBarHeight; ++y)
+            ASSERT_EQ(png.pixelColor(Column(c.sector), y), wk::AreaColour(c.kind)) << "row " << y;
+    }
+    // Nothing is drawn past the bar's rows above it.
+    EXPECT_EQ(png.pixelColor(Column(80000), wk::kBarTop - 2), QColor(Qt::white));
+}
+
+TEST(CheckDialog, AnOversizedDiscShowsWhatRunsPastTheEnd) {
+    TempDir dir;
+    const wk::check::Report report = BigFolderReport(dir.path(), 800ull * 1024 * 1024);
+    const std::int64_t end = report.layout.end;
+    ASSERT_GT(end, 359850);
+    const CheckDialog dialog(report, false);
+    ASSERT_TRUE(dialog.savePicture(QString::fromStdString((dir / "disc.png").string())));
+    const QImage png(QString::fromStdString((dir / "disc.png").string()), "PNG");
+    // Past the 80-minute end the lower half of the bar is the overflow colour, the upper
+    // half still the data track.
+    const int x = Column((359850 + end) / 2, end);
+    EXPECT_EQ(png.pixelColor(x, wk::kBarTop + 2), wk::AreaColour(AreaKind::DataTrack));
+    EXPECT_EQ(png.pixelColor(x, wk::kBarTop + wk::kBarHeight - 2), wk::AreaColour(AreaKind::Overflow));
+}
+
+}  // namespace
