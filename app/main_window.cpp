@@ -10,8 +10,10 @@
 #include "selfboot/disc_header.h"
 #include "services/convert.h"
 #include "services/error.h"
+#include "pipelines/process.h"
 #include "services/interaction.h"
 #include "services/paths.h"
+#include "services/places.h"
 #include "services/qt/read_url.h"
 #include "services/settings.h"
 #include "services/update_check.h"
@@ -393,8 +395,15 @@ void MainWindow::browseClicked() {
         txtCDlabel_->selectAll();
     }
 }
-// The Process action arrives later.
-void MainWindow::processClicked() {}
+// The job runs here, on the window's thread; the runner keeps the window repainting and
+// takes no input while a tool runs. The application folder holds the tools; the work
+// folder is the one of this application folder's kind (itself when portable).
+void MainWindow::processClicked() {
+    if (!interaction_) return;
+    JobEvents events;
+    JobContext ctx{*interaction_, *runner_, events, ToolRegistry(AppFolder()), WorkFolder()};
+    Process(ctx, session_);
+}
 void MainWindow::associateClicked() {
     AssociationDialog dialog(this);
     dialog.run();

@@ -4,6 +4,8 @@
 // them from the settings file and shut-down (closing the window) saves them.
 #pragma once
 
+#include "app/tool_console.h"
+#include "services/runner.h"
 #include "services/session_options.h"
 #include "services/instance.h"
 
@@ -33,6 +35,10 @@ public:
 
     // Start-up's message boxes and every later question go through this.
     void setInteraction(UserInteraction* interaction);
+    // What runs the jobs' tools; by default the window's own process runner, whose
+    // tools show in the tool console.
+    void setRunner(Runner* runner) { runner_ = runner; }
+    ToolConsole& toolConsole() { return console_; }
 
     // Form_Load. False when start-up ends the program (a previous instance holds the
     // lock file, or a required file is missing); the window is then not shown.
@@ -78,6 +84,9 @@ private:
     QString discFormat() const;
 
     UserInteraction* interaction_ = nullptr;
+    ToolConsole console_{this};
+    ProcessRunner processRunner_{&console_};
+    Runner* runner_ = &processRunner_;
     InstanceLock instanceLock_;
     SessionOptions session_;
 

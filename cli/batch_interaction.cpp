@@ -1,8 +1,11 @@
 #include "cli/batch_interaction.h"
 
 #include "selfboot/file_io.h"
+#include "services/dialogs.h"
+#include "services/paths.h"
 
 #include <filesystem>
+#include <map>
 #include <string_view>
 
 namespace wk::cli {
@@ -24,6 +27,24 @@ std::string Candidates(const FileListDialog& dialog) {
         list += "\n  " + name;
     }
     return list;
+}
+
+// The answer to a dialog, or the question it leaves unanswered.
+std::string AnswerOf(const std::map<std::string, std::string>& answers, const std::map<std::string, std::string>& options,
+                     const std::string& caption, const std::string& choices) {
+    const auto answer = answers.find(caption);
+    if (answer != answers.end()) return answer->second;
+    const auto option = options.find(caption);
+    const std::string how = option == options.end() ? "" : " (answer with " + option->second + ")";
+    throw UnansweredQuestion(caption + how + "; the choices are:" + choices);
+}
+
+// A path as the dialog's folder names it, so that a file elsewhere is taken as written.
+std::string NameInFolder(const std::string& name, const std::string& folder) {
+    if (name.find('/') == std::string::npos) return name;
+    std::error_code ec;
+    const auto relative = std::filesystem::relative(std::filesystem::absolute(name, ec), folder, ec);
+    return !ec && !relative.empty() ? relative.string() : name;
 }
 
 }  // namespace
@@ -78,9 +99,16 @@ std::string BatchInteraction::chooseOpenFile(const std::string& filter, bool) {
     throw UnansweredQuestion("Open (" + filter + ")");
 }
 
-std::string BatchInteraction::chooseSaveFile(const SaveRequest&) {
+std::string BatchInteraction::savePathFor(const SaveRequest& request) const {
+    return SettledSaveName(savePath_, request.defaultExtension);
+}
+
+std::string BatchInteraction::chooseSaveFile(const SaveRequest& request) {
     if (savePath_.empty()) throw UnansweredQuestion("Save: no output was given");
-    return savePath_;
+    const std::string path = savePathFor(request);
+    if (request.overwritePrompt && !replace_ && FileExists(path))
+        throw UnansweredQuestion(path + " already exists; give --force to replace it");
+    return path;
 }
 
 bool BatchInteraction::selectFile(const FileListDialog& dialog) {
@@ -91,14 +119,39 @@ bool BatchInteraction::selectFile(const FileListDialog& dialog) {
         throw UnansweredQuestion(dialog.caption + how + "; the choices are:" + Candidates(dialog));
     // A path names its file from the dialog's folder, so that a file elsewhere is taken
     // as the user wrote it.
-    std::string name = answer->second;
-    if (name.find('/') != std::string::npos) {
-        std::error_code ec;
-        const auto relative = std::filesystem::relative(std::filesystem::absolute(name, ec), dialog.folder, ec);
-        if (!ec && !relative.empty()) name = relative.string();
-    }
-    if (dialog.accept(name)) return true;
+    if (dialog.accept(NameInFolder(answer->second, dialog.folder))) return true;
     throw UnansweredQuestion(dialog.caption + ": " + answer->second + " was refused" + how);
+}
+
+bool BatchInteraction::selectBurner(const BurnerDialog& dialog) {
+    const std::string caption = "Select a CD burner...";
+    std::string drives;
+    for (const std::string& address : dialog.addresses) drives += "\n  " + address;
+    const std::string device = AnswerOf(dialogAnswers_, dialogOptions_, caption, drives);
+    for (std::size_t k = 0; k < dialog.addresses.size(); ++k)
+        if (dialog.addresses[k] == device) {
+            if (dialog.accept(int(k))) return true;
+            break;
+        }
+    throw UnansweredQuestion(caption + ": no drive " + device + " was found; the drives are:" + drives);
+}
+
+bool BatchInteraction::selectCddaTracks(const CddaTrackDialog& dialog) {
+    const std::string caption = "Select the CDDA tracks...";
+    std::string files;
+    std::error_code ec;
+    if (std::filesystem::is_directory(dialog.folder, ec))
+        for (const std::string& name : selfboot::ListFiles(dialog.folder)) files += "\n  " + name;
+    const std::string answer = AnswerOf(dialogAnswers_, dialogOptions_, caption, files);
+    std::vector<std::string> chosen;
+    std::size_t from = 0;
+    for (std::size_t end; from < answer.size(); from = end + 1) {
+        end = answer.find('\n', from);
+        if (end == std::string::npos) end = answer.size();
+        chosen.push_back(NameInFolder(answer.substr(from, end - from), dialog.folder));
+    }
+    if (dialog.accept(chosen)) return true;
+    throw UnansweredQuestion(caption + ": the tracks were refused");
 }
 
 }  // namespace wk::cli

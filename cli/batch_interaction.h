@@ -37,8 +37,16 @@ public:
     // a path); how to give it on the command line, for the message when it is missing.
     void answerDialog(const std::string& caption, std::string answer);
     void describeDialog(const std::string& caption, std::string option);
-    // The path the save dialog returns: the command line's output.
-    void setSavePath(std::string path) { savePath_ = std::move(path); }
+    // The path the save dialog returns: the command line's output. An existing file is
+    // refused (UnansweredQuestion) unless replacing was allowed (--force), as the dialog
+    // asks before replacing.
+    void setSavePath(std::string path, bool replace) {
+        savePath_ = std::move(path);
+        replace_ = replace;
+    }
+    // The file the save dialog would return for the request: the output, its name
+    // settled as every save dialog settles it (the default extension when it has none).
+    std::string savePathFor(const SaveRequest& request) const;
 
     void message(MessageKind kind, const std::string& text) override;
     bool ask(MessageKind kind, const std::string& text) override;
@@ -46,6 +54,10 @@ public:
     std::string chooseOpenFile(const std::string& filter, bool mustExist) override;
     std::string chooseSaveFile(const SaveRequest& request) override;
     bool selectFile(const FileListDialog& dialog) override;
+    // The drive whose address is the answer to "Select a CD burner..." (--device).
+    bool selectBurner(const BurnerDialog& dialog) override;
+    // The files of the answer to "Select the CDDA tracks..." (--tracks), one a line.
+    bool selectCddaTracks(const CddaTrackDialog& dialog) override;
 
 private:
     Streams streams_;
@@ -53,6 +65,7 @@ private:
     std::map<std::string, std::string> dialogAnswers_;
     std::map<std::string, std::string> dialogOptions_;
     std::string savePath_;
+    bool replace_ = false;
 };
 
 // "error", "warning", "question", "information".

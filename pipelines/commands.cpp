@@ -21,9 +21,18 @@ Command IsoBuilder(const ToolRegistry& tools, const IsoImage& image) {
     if (image.flags.rockRidge) args.push_back("-R");
     if (image.flags.joliet) args.push_back("-J");
     if (image.flags.level2) args.push_back("-l");
-    if (!image.excluded.empty()) args.insert(args.end(), {"-x", image.excluded});
+    if (!image.excluded.empty()) args.insert(args.end(), {"-x", LiteralPattern(image.excluded)});
     args.insert(args.end(), {"-o", image.output, image.folder});
     return command;
+}
+
+std::string LiteralPattern(const std::string& path) {
+    std::string pattern;
+    for (char c : path) {
+        if (c == '\\' || c == '*' || c == '?' || c == '[') pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
 }
 
 Command CdiBuilder(const ToolRegistry& tools, const std::string& iso, const std::string& output, DiscFormat format) {
@@ -58,6 +67,70 @@ Command Mp3Decoder(const ToolRegistry& tools, const std::string& input, const st
 
 Command AudioConverter(const ToolRegistry& tools, const std::string& input, const std::string& output) {
     return {tools.path(Tool::AudioConverter), {"-S", input, "-s", "-w", "-r", "44100", "-c", "2", output}};
+}
+
+namespace {
+
+// What every write of the recorder begins with.
+Command RecorderWrite(const ToolRegistry& tools) {
+    return {tools.path(Tool::Recorder), {"-v", "gracetime=2", "driveropts=burnfree"}};
+}
+
+void Append(Command& command, std::initializer_list<std::string> args) {
+    command.args.insert(command.args.end(), args.begin(), args.end());
+}
+
+void Append(Command& command, const std::vector<std::string>& args) {
+    command.args.insert(command.args.end(), args.begin(), args.end());
+}
+
+}  // namespace
+
+Command BusScan(const ToolRegistry& tools) { return {tools.path(Tool::Recorder), {"-scanbus"}}; }
+
+Command MultisessionQuery(const ToolRegistry& tools, const std::string& device) {
+    return {tools.path(Tool::Recorder), {"dev=" + device, "-msinfo"}};
+}
+
+Command AudioSessionWrite(const ToolRegistry& tools, const std::string& device, const std::string& speed,
+                          const std::vector<std::string>& tracks) {
+    Command command = RecorderWrite(tools);
+    Append(command, {"dev=" + device, "-multi", "-pad", "speed=" + speed});
+    Append(command, tracks);
+    return command;
+}
+
+Command SelfbootDataWrite(const ToolRegistry& tools, const std::string& device, const std::string& speed,
+                          const std::string& iso, SessionEnd end) {
+    Command command = RecorderWrite(tools);
+    Append(command, {"dev=" + device, end == SessionEnd::LastSession ? "-eject" : "-multi", "-tao", "-xa",
+                     "speed=" + speed, iso});
+    return command;
+}
+
+Command MultisessionWrite(const ToolRegistry& tools, const std::string& device, const std::string& speed,
+                          const std::string& iso) {
+    Command command = RecorderWrite(tools);
+    Append(command, {"-eject", "dev=" + device, "-multi", "-data", "speed=" + speed, iso});
+    return command;
+}
+
+Command RippedSessionWrite(const ToolRegistry& tools, const std::string& device, const std::string& speed,
+                           const std::vector<std::string>& files, RippedSession session) {
+    Command command = RecorderWrite(tools);
+    Append(command, {"-dev=" + device, session == RippedSession::Second ? "-eject" : "-multi", "-tao",
+                     session == RippedSession::FirstAudio ? "-audio" : "-xa", "speed=" + speed});
+    Append(command, files);
+    return command;
+}
+
+Command ImageWrite(const ToolRegistry& tools, const std::string& device, const std::string& speed,
+                   const std::string& image, ImageKind kind, bool multi) {
+    Command command = RecorderWrite(tools);
+    Append(command, {"-eject", "dev=" + device, kind == ImageKind::Iso ? "-data" : "-dao"});
+    if (multi) command.args.push_back("-multi");
+    Append(command, {"speed=" + speed, kind == ImageKind::Iso ? image : "cuefile=" + image});
+    return command;
 }
 
 }  // namespace wk

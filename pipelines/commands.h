@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace wk {
 
@@ -31,12 +32,16 @@ struct IsoImage {
     std::string mergeDevice;    // "-M": the previous session is read from this drive
     std::string label;          // "-V"
     IsoFlags flags;
-    std::string excluded;       // "-x": a path of the tree that stays out of it
+    std::string excluded;       // "-x": a path of the tree that stays out of it (taken
+                                // literally: the builder reads it as a pattern, so its
+                                // pattern characters are escaped)
     std::string output;         // "-o"
     std::string folder;         // the tree, the last argument
 };
 // [-G boot] [-C offset [-M device]] -V label [-C offset] [-R] [-J] [-l] [-x path] -o output folder
 Command IsoBuilder(const ToolRegistry& tools, const IsoImage& image);
+// The path as a pattern that matches exactly that path: "\\", "*", "?" and "[" escaped.
+std::string LiteralPattern(const std::string& path);
 
 // The CDI builder: ISO OUTPUT, and "-d" for the Data/Data layout.
 Command CdiBuilder(const ToolRegistry& tools, const std::string& iso, const std::string& output, DiscFormat format);
@@ -56,5 +61,38 @@ Command Ripper(const ToolRegistry& tools, const std::string& image, const std::s
 Command Mp3Decoder(const ToolRegistry& tools, const std::string& input, const std::string& output);
 // The audio converter: -S INPUT -s -w -r 44100 -c 2 OUTPUT.
 Command AudioConverter(const ToolRegistry& tools, const std::string& input, const std::string& output);
+
+// The recorder. Its switches and their order are those of each job's template; the
+// device goes after "dev=" (or "-dev=" in the DiscJuggler burn).
+// The bus scan: -scanbus.
+Command BusScan(const ToolRegistry& tools);
+// The multisession query: dev=DEVICE -msinfo.
+Command MultisessionQuery(const ToolRegistry& tools, const std::string& device);
+// The audio session of an Audio/Data disc:
+// -v gracetime=2 driveropts=burnfree dev=DEVICE -multi -pad speed=SPEED TRACK...
+Command AudioSessionWrite(const ToolRegistry& tools, const std::string& device, const std::string& speed,
+                          const std::vector<std::string>& tracks);
+// Whether a session leaves the disc open for another (-multi) or ends it (-eject).
+enum class SessionEnd { MoreSessions, LastSession };
+// A data session of a selfboot disc:
+// -v gracetime=2 driveropts=burnfree dev=DEVICE -multi|-eject -tao -xa speed=SPEED ISO
+Command SelfbootDataWrite(const ToolRegistry& tools, const std::string& device, const std::string& speed,
+                          const std::string& iso, SessionEnd end);
+// One more session of a multisession disc:
+// -v gracetime=2 driveropts=burnfree -eject dev=DEVICE -multi -data speed=SPEED ISO
+Command MultisessionWrite(const ToolRegistry& tools, const std::string& device, const std::string& speed,
+                          const std::string& iso);
+// The sessions of a ripped DiscJuggler image:
+// -v gracetime=2 driveropts=burnfree -dev=DEVICE, then -multi -tao -audio (session 1 of
+// audio tracks), -multi -tao -xa (session 1 of a data track) or -eject -tao -xa
+// (session 2), then speed=SPEED FILE...
+enum class RippedSession { FirstAudio, FirstData, Second };
+Command RippedSessionWrite(const ToolRegistry& tools, const std::string& device, const std::string& speed,
+                           const std::vector<std::string>& files, RippedSession session);
+// An image as it is: -v gracetime=2 driveropts=burnfree -eject dev=DEVICE, then -data ISO
+// or -dao cuefile=SHEET, with -multi before speed=SPEED when the disc stays open.
+enum class ImageKind { Iso, CueSheet };
+Command ImageWrite(const ToolRegistry& tools, const std::string& device, const std::string& speed,
+                   const std::string& image, ImageKind kind, bool multi);
 
 }  // namespace wk

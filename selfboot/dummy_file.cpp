@@ -21,8 +21,8 @@ constexpr std::int32_t kAudioTrackSectors = 298701;
 constexpr std::int32_t kDataBudget = 670 * 1048576;
 constexpr std::size_t kHeaderImageSectors = formats::kShortestTrackSectors;
 
-std::string DummyPath(const JobContext& ctx, int dummyKind, const std::string& selfbootFolder) {
-    return dummyKind == dummyAudioTrack ? ctx.workFile("audio.raw") : selfbootFolder + "/000DUMMY.DAT";
+std::string DummyPath(const JobContext& ctx, DummyKind kind, const std::string& selfbootFolder) {
+    return kind == DummyKind::AudioTrack ? ctx.workFile("audio.raw") : selfbootFolder + "/000DUMMY.DAT";
 }
 
 std::int32_t Subtract(std::int32_t a, std::int32_t b) {
@@ -33,23 +33,22 @@ std::int32_t Subtract(std::int32_t a, std::int32_t b) {
 
 }  // namespace
 
-std::optional<std::int32_t> DummySize(int dummyKind, std::int32_t startSector, const std::string& selfbootFolder) {
-    switch (dummyKind) {
-    case dummyAudioTrack:
+std::optional<std::int32_t> DummySize(DummyKind kind, std::int32_t startSector, const std::string& selfbootFolder) {
+    switch (kind) {
+    case DummyKind::AudioTrack:
         return Subtract(Multiply(kAudioTrackSectors, kRawSectorSize), FolderSize(selfbootFolder));
-    case dummyDataFile:
+    case DummyKind::DataFile:
         return Subtract(Subtract(kDataBudget, Multiply(startSector, kRawSectorSize)), FolderSize(selfbootFolder));
-    default:
-        return std::nullopt;
     }
+    return std::nullopt;
 }
 
-void MakeDummyFile(JobContext& ctx, int dummyKind, std::int32_t startSector, const SessionOptions& options) {
-    if (dummyKind != dummyAudioTrack && dummyKind != dummyDataFile) return;
-    selfboot::Trap(ctx.ui, "MakeDummyFile", "modDummyFile", [&] {
-        const std::string path = DummyPath(ctx, dummyKind, options.selfbootFolder);
+StepOutcome MakeDummyFile(JobContext& ctx, DummyKind kind, std::int32_t startSector, const SessionOptions& options) {
+    if (kind != DummyKind::AudioTrack && kind != DummyKind::DataFile) return std::nullopt;
+    return Attempt("MakeDummyFile", "modDummyFile", [&] {
+        const std::string path = DummyPath(ctx, kind, options.selfbootFolder);
         if (FileExists(path)) selfboot::RemoveFile(path);
-        const std::int32_t size = *DummySize(dummyKind, startSector, options.selfbootFolder);
+        const std::int32_t size = *DummySize(kind, startSector, options.selfbootFolder);
         // A folder that already fills the budget needs no filler; the file maker is not
         // asked for an empty or negative file.
         if (size <= 0) return;
@@ -57,8 +56,8 @@ void MakeDummyFile(JobContext& ctx, int dummyKind, std::int32_t startSector, con
     });
 }
 
-void CreateISOHeader(const std::string& isoPath, const std::string& ipBinPath, UserInteraction& ui) {
-    selfboot::Trap(ui, "CreateISOHeader", "modISOHeader", [&] {
+StepOutcome CreateISOHeader(const std::string& isoPath, const std::string& ipBinPath, const std::string& output) {
+    return Attempt("CreateISOHeader", "modISOHeader", [&] {
         const std::vector<std::uint8_t> ipBin = selfboot::ReadWholeFile(ipBinPath);
         // Only a whole IP.BIN puts the descriptors at sector 16 and keeps the 300 sectors.
         if (ipBin.size() < ipbin::kFileSize) throw programError(errInputPastEndOfFile);
@@ -76,7 +75,7 @@ void CreateISOHeader(const std::string& isoPath, const std::string& ipBinPath, U
         if (set.end != formats::DescriptorSetEnd::Terminated) throw programError(errInvalidFileFormat);
         const std::span<std::uint8_t> after = room.subspan(set.sectors * formats::kUserDataSize);
         std::fill(after.begin(), after.end(), 0);
-        selfboot::WriteNewFile(AppFolder() + "data02.iso", {image});
+        selfboot::WriteNewFile(output, {image});
     });
 }
 

@@ -13,22 +13,25 @@
 
 namespace wk {
 
-enum DummyKind : int { dummyAudioTrack = 0, dummyDataFile = 1 };
+// The dummy's kind, as the jobs number it: 0 the audio track, 1 the data file.
+enum class DummyKind { AudioTrack = 0, DataFile = 1 };
 
 // Kind 0: the work folder's "audio.raw" of 298,701 raw sectors less the selfboot folder's size.
 // Kind 1: selfbootFolder + "/000DUMMY.DAT" of 670 MiB less startSector raw sectors and
 // the folder's size. The kind's old file is deleted first; the file maker writes the new
-// one. A size that is not positive makes no file. Errors end in the error report.
-void MakeDummyFile(JobContext& ctx, int dummyKind, std::int32_t startSector, const SessionOptions& options);
+// one. A size that is not positive makes no file; a kind outside the two makes nothing.
+// Errors give the failure "MakeDummyFile - modDummyFile".
+StepOutcome MakeDummyFile(JobContext& ctx, DummyKind kind, std::int32_t startSector, const SessionOptions& options);
 
 // The size MakeDummyFile asks for, measured now (after the old dummy is gone); nothing
 // for an unknown kind. Throws RuntimeError (overflow) when it does not fit 32 bits.
-std::optional<std::int32_t> DummySize(int dummyKind, std::int32_t startSector, const std::string& selfbootFolder);
+std::optional<std::int32_t> DummySize(DummyKind kind, std::int32_t startSector, const std::string& selfbootFolder);
 
-// AppFolder + "data02.iso", 300 sectors of 2,048 bytes: the IP.BIN (which must be 32,768
+// The header image at output (the work folder's "data02.iso"), 300 sectors of 2,048 bytes: the IP.BIN (which must be 32,768
 // bytes), the ISO's volume descriptor set from sector 16 up to and including its
 // terminator, then zeros. An IP.BIN of another size, or an ISO whose set has no
-// terminator within that room, ends in the error report and writes nothing.
-void CreateISOHeader(const std::string& isoPath, const std::string& ipBinPath, UserInteraction& ui);
+// terminator within that room, gives the failure "CreateISOHeader - modISOHeader" and
+// writes nothing.
+StepOutcome CreateISOHeader(const std::string& isoPath, const std::string& ipBinPath, const std::string& output);
 
 }  // namespace wk

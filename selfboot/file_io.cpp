@@ -1,6 +1,8 @@
 #include "selfboot/file_io.h"
 
+#include "fileio/safe_file.h"
 #include "services/error.h"
+#include "services/job.h"
 
 #include <algorithm>
 #include <functional>
@@ -31,15 +33,6 @@ File Open(const std::string& path, const char* mode) {
 
 void Seek(std::FILE* file, std::uint64_t offset) {
     if (::fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) throw systemError(errno);
-}
-
-void Write(std::FILE* file, std::span<const std::uint8_t> bytes) {
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
-        throw systemError(errno ? errno : EIO);
-}
-
-void Close(File file) {
-    if (std::fclose(file.release()) != 0) throw systemError(errno);
 }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
@@ -83,19 +76,16 @@ void ReadAt(const std::string& path, std::uint64_t offset, std::span<std::uint8_
 }
 
 void WriteAt(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-    File file = Open(path, "r+b");
-    Seek(file.get(), offset);
-    Write(file.get(), bytes);
-    Close(std::move(file));
+    // The files patched here are small (IP.BIN): read whole, changed, written anew, so
+    // that a failed or interrupted write leaves the old file whole.
+    std::vector<std::uint8_t> content = ReadWholeFile(path);
+    if (content.size() < offset + bytes.size()) content.resize(offset + bytes.size(), 0);
+    std::copy(bytes.begin(), bytes.end(), content.begin() + std::ptrdiff_t(offset));
+    WriteNewFile(path, {content});
 }
 
 void WriteNewFile(const std::string& path, std::initializer_list<std::span<const std::uint8_t>> pieces) {
-    // Removed first, so that a longer file of an earlier run leaves nothing behind and a
-    // link never redirects the write.
-    if (::remove(path.c_str()) != 0 && errno != ENOENT) throw systemError(errno);
-    File file = Open(path, "wb");
-    for (std::span<const std::uint8_t> piece : pieces) Write(file.get(), piece);
-    Close(std::move(file));
+    if (const int error = fileio::WriteWholeFile(path, pieces); error != 0) throw systemError(error);
 }
 
 void RemoveFile(const std::string& path) {
@@ -147,17 +137,7 @@ std::string UpperCase(std::string text) {
 }
 
 bool Trap(UserInteraction& ui, std::string_view procedure, std::string_view module, const std::function<void()>& body) {
-    try {
-        body();
-        return true;
-    } catch (const RuntimeError& error) {
-        ui.message(MessageKind::Error, errorReport(procedure, module, error));
-    } catch (const std::system_error& error) {
-        ui.message(MessageKind::Error, errorReport(procedure, module, systemError(error.code().value())));
-    } catch (const std::bad_alloc&) {
-        ui.message(MessageKind::Error, errorReport(procedure, module, programError(errOutOfMemory)));
-    }
-    return false;
+    return !ShowFailure(ui, Attempt(procedure, module, body));
 }
 
 }  // namespace wk::selfboot

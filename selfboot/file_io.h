@@ -23,9 +23,10 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path, const std::func
 std::size_t ReadUpTo(const std::string& path, std::uint64_t offset, std::span<std::uint8_t> bytes);
 // Reads exactly bytes.size() bytes at the offset; throws when the file is shorter.
 void ReadAt(const std::string& path, std::uint64_t offset, std::span<std::uint8_t> bytes);
-// Opens an existing file for update (never truncated) and writes the bytes at the offset.
+// Writes the bytes at the offset of an existing file (which grows as needed); the rest
+// of it stays. The file is replaced whole, never left half written.
 void WriteAt(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes);
-// Creates the file anew (an earlier file of that name is removed first) with the pieces.
+// Writes the file anew from the pieces, through a temporary file renamed into place.
 void WriteNewFile(const std::string& path, std::initializer_list<std::span<const std::uint8_t>> pieces);
 void RemoveFile(const std::string& path);
 
@@ -39,7 +40,8 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b);
 std::string UpperCase(std::string text);
 
 // Runs body; when it raises an error, shows the standard error box
-// "procedure - module" and returns false.
+// "procedure - module" and returns false. For the window's own handlers; the steps of a
+// job return their failure instead (Attempt).
 bool Trap(UserInteraction& ui, std::string_view procedure, std::string_view module, const std::function<void()>& body);
 
 }  // namespace wk::selfboot

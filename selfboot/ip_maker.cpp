@@ -30,10 +30,11 @@ std::string TodayYyyymmdd() {
     return text;
 }
 
-void MakeIP(SessionOptions& options, UserInteraction& ui) {
+StepOutcome MakeIP(JobContext& ctx, SessionOptions& options) {
+    UserInteraction& ui = ctx.ui;
     const std::string target = ipbin::IpBinPath(options.selfbootFolder);
     const std::string expected = selfboot::UpperCase(FileNameOf(options.mainBinary));
-    const bool completed = selfboot::Trap(ui, "MakeIP", "modIP", [&] {
+    StepOutcome outcome = Attempt("MakeIP", "modIP", [&] {
         if (FileExists(target)) {
             if (ipbin::ReadBootFileName(target) != expected &&
                 ui.ask(MessageKind::Warning, "Your IP.BIN has a invalid (missing) binary set. Do you want to fix this?"))
@@ -48,7 +49,7 @@ void MakeIP(SessionOptions& options, UserInteraction& ui) {
         }
         // The template's bootstrap, bytes 0x100 to 0x7FFF, under the new header; a short
         // template is made up with zeros so that IP.BIN always has its 16 sectors.
-        std::vector<std::uint8_t> file = selfboot::ReadWholeFile(AppFolder() + "tools/IP.TMPL");
+        std::vector<std::uint8_t> file = selfboot::ReadWholeFile(ctx.tools.path(DataFile::IpTemplate));
         file.resize(ipbin::kFileSize, 0);
         const std::array<std::uint8_t, 256> header = MakeIpHeader(expected, options.discHeader, TodayYyyymmdd());
         std::copy(header.begin(), header.end(), file.begin());
@@ -59,7 +60,8 @@ void MakeIP(SessionOptions& options, UserInteraction& ui) {
         selfboot::WriteNewFile(target, {file});
         options.ipReady = true;
     });
-    if (!completed) options.ipReady = false;
+    if (outcome) options.ipReady = false;
+    return outcome;
 }
 
 }  // namespace wk

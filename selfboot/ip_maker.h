@@ -5,6 +5,7 @@
 
 #include "services/session_options.h"
 #include "services/interaction.h"
+#include "services/job.h"
 
 #include <array>
 #include <cstdint>
@@ -12,7 +13,8 @@
 
 namespace wk {
 
-void MakeIP(SessionOptions& options, UserInteraction& ui);
+// A failure ("MakeIP - modIP") leaves ipReady False.
+StepOutcome MakeIP(JobContext& ctx, SessionOptions& options);
 
 // The 256-byte header of a new IP.BIN: the hardware and maker ids, the boot file name
 // and the chosen fields; today ("yyyymmdd") is the date unless the choice names one.

@@ -278,21 +278,24 @@ BinaryKind ClassifyFolded(std::span<const std::uint8_t> folded) {
     return first < Signatures().size() ? Signatures()[first].kind : BinaryKind::NoSignature;
 }
 
-BinaryKind ScanBinary(const std::string& path, UserInteraction& ui) {
-    BinaryKind kind = BinaryKind::ScanFailed;
-    selfboot::Trap(ui, "ScanBinary", "modBinChecker", [&] {
+ScanResult ScanBinary(const std::string& path) {
+    ScanResult result;
+    result.failure = Attempt("ScanBinary", "modBinChecker", [&] {
         // Each piece is folded as soon as it is read, while it is still in the cache.
-        std::vector<std::uint8_t> bytes = selfboot::ReadWholeFile(path, [](std::span<std::uint8_t> piece) { FoldLetters(piece); });
+        std::vector<std::uint8_t> bytes =
+            selfboot::ReadWholeFile(path, [](std::span<std::uint8_t> piece) { FoldLetters(piece); });
         if (bytes.empty()) throw programError(62);  // Input past end of file
-        kind = ClassifyFolded(bytes);
+        result.kind = ClassifyFolded(bytes);
     });
-    return kind;
+    return result;
 }
 
-void BinChecker(JobContext& ctx, const std::string& path, SessionOptions& options) {
+StepOutcome BinChecker(JobContext& ctx, const std::string& path, SessionOptions& options) {
     UserInteraction& ui = ctx.ui;
-    const BinaryKind kind = ScanBinary(path, ui);
-    selfboot::Trap(ui, "BinChecker", "modBinChecker", [&] {
+    const ScanResult scan = ScanBinary(path);
+    if (scan.failure) return scan.failure;
+    const BinaryKind kind = scan.kind;
+    return Attempt("BinChecker", "modBinChecker", [&] {
         switch (kind) {
         case BinaryKind::Elf:
             if (ui.ask(MessageKind::Question, "Do you want to convert this ELF to a BIN?")) ConvertElf(ctx, path, options);

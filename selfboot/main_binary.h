@@ -25,9 +25,13 @@ DialogResult FindMainBinary(SessionOptions& options, UserInteraction& ui);
 // two when one is IP.BIN in any letter case; "" otherwise.
 std::string AutomaticMainBinary(const std::string& folder);
 
-// The file's kind by its signatures; an empty, missing or unreadable file gives the
-// error report "ScanBinary - modBinChecker" and ScanFailed.
-BinaryKind ScanBinary(const std::string& path, UserInteraction& ui);
+// The file's kind by its signatures; an empty, missing or unreadable file gives
+// ScanFailed with the failure "ScanBinary - modBinChecker".
+struct ScanResult {
+    BinaryKind kind = BinaryKind::ScanFailed;
+    StepOutcome failure;
+};
+ScanResult ScanBinary(const std::string& path);
 // The kind of bytes already folded to lower case (the first matching signature).
 BinaryKind ClassifyFolded(std::span<const std::uint8_t> folded);
 void FoldLetters(std::span<std::uint8_t> bytes);
@@ -35,6 +39,8 @@ void FoldLetters(std::span<std::uint8_t> bytes);
 // Offers to convert an ELF into a scrambled 1ST_READ.BIN, or to scramble a binary that
 // is recognised as unscrambled, through the ELF converter and the scrambler. A
 // source is deleted only after the tool has exited with status 0 and left its output.
-void BinChecker(JobContext& ctx, const std::string& path, SessionOptions& options);
+// Returns the failure of the scan ("ScanBinary - modBinChecker") or of its own work
+// ("BinChecker - modBinChecker").
+StepOutcome BinChecker(JobContext& ctx, const std::string& path, SessionOptions& options);
 
 }  // namespace wk

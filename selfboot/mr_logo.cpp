@@ -31,8 +31,8 @@ DialogResult SelectMRLogo(SessionOptions& options, UserInteraction& ui) {
     return ui.selectFile(dialog) ? DialogResult::OK : DialogResult::Canceled;
 }
 
-void InsertMRLogo(const std::string& logoPath, const SessionOptions& options, UserInteraction& ui) {
-    selfboot::Trap(ui, "InsertMRLogo", "modIP", [&] {
+StepOutcome InsertMRLogo(const std::string& logoPath, const SessionOptions& options) {
+    return Attempt("InsertMRLogo", "modIP", [&] {
         std::vector<std::uint8_t> area = selfboot::ReadWholeFile(logoPath);
         if (area.empty()) throw programError(62);  // Input past end of file
         if (area.size() > ipbin::kMrLogoSize) throw systemError(EFBIG);

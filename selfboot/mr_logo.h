@@ -4,6 +4,7 @@
 
 #include "services/session_options.h"
 #include "services/interaction.h"
+#include "services/job.h"
 
 #include <string>
 
@@ -15,8 +16,8 @@ namespace wk {
 DialogResult SelectMRLogo(SessionOptions& options, UserInteraction& ui);
 
 // Clears the 8,192-byte logo area of IP.BIN and writes the logo over it. An empty logo,
-// or one larger than the area, is refused with the error report before anything is
-// written.
-void InsertMRLogo(const std::string& logoPath, const SessionOptions& options, UserInteraction& ui);
+// or one larger than the area, is refused with the failure "InsertMRLogo - modIP"
+// before anything is written.
+StepOutcome InsertMRLogo(const std::string& logoPath, const SessionOptions& options);
 
 }  // namespace wk

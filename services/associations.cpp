@@ -155,6 +155,18 @@ bool desktopFileInstalled(const std::string& id) {
     return false;
 }
 
+// A text as a key file's string value: every backslash doubled. Nothing for a text with
+// a line break or another control character, which no value can hold.
+std::optional<std::string> keyFileString(const std::string& text) {
+    if (std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; })) return std::nullopt;
+    std::string value;
+    for (const char c : text) {
+        value += c;
+        if (c == '\\') value += '\\';
+    }
+    return value;
+}
+
 // Undoes the key file's escapes of a string value (\s \n \t \r \\).
 std::string unescapedValue(std::string_view value) {
     std::string text;
@@ -218,8 +230,13 @@ void writeEntry(const std::vector<std::string>& types) {
     } else {
         const std::string exec = ExecLineFor(AppExePath());
         if (exec.empty()) return;
+        // The application folder's own icon file, so that a portable folder shows it too;
+        // the icon theme's name otherwise.
+        const std::string iconFile = AppFolder() + "wyvernkiln.svg";
+        const auto ownIcon = FileExists(iconFile) ? keyFileString(iconFile) : std::nullopt;
         writeLines(file, {"[Desktop Entry]", "Type=Application", "Name=Wyvernkiln",
-                          "Comment=Burn or open a Dreamcast CD image", "Exec=" + exec, "Icon=wyvernkiln",
+                          "Comment=Burn or open a Dreamcast CD image", "Exec=" + exec,
+                          "Icon=" + ownIcon.value_or("wyvernkiln"),
                           "Terminal=false", "NoDisplay=true", "MimeType=" + listText(types)});
     }
     updateDesktopDatabase();
@@ -234,7 +251,6 @@ const char* mimeTypeOf(ImageType type) {
 }  // namespace
 
 std::string ExecLineFor(const std::string& program) {
-    if (std::any_of(program.begin(), program.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; })) return {};
     // Inside the quotes, " ` $ and \ take a backslash; % doubles as a field code would.
     std::string quoted = "\"";
     for (const char c : program) {
@@ -242,14 +258,7 @@ std::string ExecLineFor(const std::string& program) {
         quoted += c;
         if (c == '%') quoted += '%';
     }
-    quoted += "\" %f";
-    // The key file's own escape: every backslash of the value doubles.
-    std::string value;
-    for (const char c : quoted) {
-        value += c;
-        if (c == '\\') value += '\\';
-    }
-    return value;
+    return keyFileString(quoted + "\" %f").value_or("");
 }
 
 std::array<bool, 3> ReadAssociations() {

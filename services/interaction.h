@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace wk {
 
@@ -28,6 +29,24 @@ struct FileListDialog {
     std::string pattern;  // for example "*.mr"; "" lists every file
     FileListKind kind = FileListKind::Plain;
     std::function<bool(const std::string& selected)> accept;
+};
+
+// The burner dialog (frmSelectCDBurner): the drives of the bus scan, each entry the
+// drive's identification, 100 blanks and its address. OK, or a double-click, hands the
+// selected entry's index (-1 when none) to accept, which returns true to close the
+// dialog or tells the user why not and returns false to keep it open.
+struct BurnerDialog {
+    std::vector<std::string> entries;
+    std::vector<std::string> addresses;  // each entry's address, for naming a drive without the list
+    std::function<bool(int selected)> accept;
+};
+
+// The CDDA track dialog (frmSelectCDDATracks): the .wav and .mp3 files of `folder` to
+// choose from, and the chosen list in burning order (a file may be chosen more than
+// once). OK hands the chosen names to accept, which closes the dialog on true.
+struct CddaTrackDialog {
+    std::string folder;
+    std::function<bool(const std::vector<std::string>& chosen)> accept;
 };
 
 // A save chooser: the title "Save", the filter, the default name and extension.
@@ -54,6 +73,8 @@ public:
     virtual std::string chooseSaveFile(const SaveRequest& request) = 0;
     // False when the user left the dialog with Cancel (its Canceled flag).
     virtual bool selectFile(const FileListDialog& dialog) = 0;
+    virtual bool selectBurner(const BurnerDialog& dialog) = 0;
+    virtual bool selectCddaTracks(const CddaTrackDialog& dialog) = 0;
 };
 
 }  // namespace wk

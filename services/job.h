@@ -10,6 +10,7 @@
 #include "services/tools.h"
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -57,6 +58,17 @@ struct StepFailure {
     std::string report() const { return errorReport(procedure, module, error); }
 };
 
+// What a step returns: nothing when it went through, else its failure.
+using StepOutcome = std::optional<StepFailure>;
+
+// Runs the body of the procedure; a run-time failure it raises (a RuntimeError, a
+// system error, memory running out) becomes the procedure's failure. JobCancelled and
+// anything else pass through.
+StepOutcome Attempt(std::string_view procedure, std::string_view module, const std::function<void()>& body);
+
+// Shows the failure's report in the standard error box; true when there was one.
+bool ShowFailure(UserInteraction& ui, const StepOutcome& outcome);
+
 struct JobContext {
     UserInteraction& ui;
     Runner& runner;
@@ -69,15 +81,18 @@ struct JobContext {
     std::string workFile(std::string_view name) const { return workFolder + std::string(name); }
 
     // Runs the tool through the runner; a cancel of the job's events ends the tool. A run
-    // that was cancelled throws JobCancelled, so that no step mistakes it for a failure
-    // of its own.
+    // that was cancelled (through the events or the runner) marks the events cancelled
+    // and throws JobCancelled, so that no step mistakes it for a failure of its own.
     RunResult run(const Command& command, RunOptions options = {}) {
         throwIfCancelled();
         options.cancelRequested = [this, chained = options.cancelRequested] {
             return events.cancelled() || (chained && chained());
         };
         RunResult result = runner.run(command, options);
-        if (result.cancelled) throw JobCancelled();
+        if (result.cancelled) {
+            events.cancel();
+            throw JobCancelled();
+        }
         throwIfCancelled();
         return result;
     }

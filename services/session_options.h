@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wk {
 
@@ -51,7 +52,7 @@ struct SessionOptions {
     std::string burnerDevice;
     std::string mainBinary;
     std::string mrLogo;
-    std::string cddaTrackList;
+    std::vector<std::string> cddaTrackList;  // the audio session's tracks, one path each
     bool ipReady = false;
 };
 

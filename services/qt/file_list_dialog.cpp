@@ -13,7 +13,7 @@ namespace wk {
 
 QStringList ListFolderFiles(const QString& folder, const QString& pattern) {
     QDir dir(folder);
-    if (!pattern.isEmpty()) dir.setNameFilters({pattern});
+    if (!pattern.isEmpty()) dir.setNameFilters(pattern.split(QLatin1Char(';')));
     dir.setFilter(QDir::Files | QDir::NoDotAndDotDot);
     dir.setSorting(QDir::Name | QDir::IgnoreCase);
     return dir.entryList();

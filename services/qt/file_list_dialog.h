@@ -34,7 +34,8 @@ private:
 };
 
 // The plain files of the folder whose names match the pattern (letter case ignored, as
-// the file lists of the program always did; "" matches all), sorted by name.
+// the file lists of the program always did; several patterns apart by ';', "" matches
+// all), sorted by name.
 QStringList ListFolderFiles(const QString& folder, const QString& pattern);
 
 }  // namespace wk

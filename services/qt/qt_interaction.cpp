@@ -1,5 +1,6 @@
 #include "services/qt/qt_interaction.h"
 
+#include "services/qt/burner_dialog.h"
 #include "services/qt/file_list_dialog.h"
 #include "services/dialogs.h"
 #include "services/qt/name_filters.h"
@@ -122,6 +123,16 @@ std::string QtInteraction::chooseSaveFile(const SaveRequest& request) {
 
 bool QtInteraction::selectFile(const FileListDialog& request) {
     FileListSelectionDialog dialog(request, owner());
+    return dialog.run();
+}
+
+bool QtInteraction::selectBurner(const BurnerDialog& request) {
+    BurnerSelectionDialog dialog(request, owner());
+    return dialog.run();
+}
+
+bool QtInteraction::selectCddaTracks(const CddaTrackDialog& request) {
+    CddaTrackSelectionDialog dialog(request, owner());
     return dialog.run();
 }
 

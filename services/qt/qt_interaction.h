@@ -19,6 +19,8 @@ public:
     std::string chooseOpenFile(const std::string& filter, bool mustExist) override;
     std::string chooseSaveFile(const SaveRequest& request) override;
     bool selectFile(const FileListDialog& dialog) override;
+    bool selectBurner(const BurnerDialog& dialog) override;
+    bool selectCddaTracks(const CddaTrackDialog& dialog) override;
 
 private:
     // The dialog on top (a selection dialog asking its own questions), else the parent.

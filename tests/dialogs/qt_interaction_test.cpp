@@ -4,6 +4,7 @@
 // screenshot script under Xvfb) the selection dialogs are also saved as pictures.
 #include "app/browse.h"
 #include "modal.h"
+#include "widget_helpers.h"
 #include "selfboot/main_binary.h"
 #include "services/dialogs.h"
 #include "services/qt/file_list_dialog.h"
@@ -27,31 +28,9 @@
 namespace wk::test {
 namespace {
 
-QPushButton* ButtonNamed(QWidget* dialog, const QString& text) {
-    for (QPushButton* button : dialog->findChildren<QPushButton*>())
-        if (button->text().remove(u'&') == text) return button;
-    ADD_FAILURE() << "no button " << text.toStdString();
-    return nullptr;
-}
-
-void Click(QWidget* dialog, const QString& text) {
-    if (QPushButton* button = ButtonNamed(dialog, text)) button->click();
-}
-
 void Touch(const QString& path) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-}
-
-// The window as the screen shows it, frame and caption included where a window manager
-// draws them.
-void SaveScreenshot(QWidget* window, const char* name) {
-    const QByteArray dir = qgetenv("WK_SCREENSHOT_DIR");
-    if (dir.isEmpty()) return;
-    QTest::qWait(400);  // let the window manager frame and paint it
-    const QRect frame = window->frameGeometry();
-    QPixmap picture = window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
-    EXPECT_TRUE(picture.save(QString::fromLocal8Bit(dir) + "/" + name));
 }
 
 TEST(QtInteractionBoxes, TitleIconAndButtonsByKind) {

@@ -46,8 +46,11 @@ TEST(Commands, IsoBuilderTemplates) {
         {"hostile label and paths stay one argument each",
          {kHostileFolder + "/IP.BIN", "0,11702", SessionPlace::AfterLabel, "", kHostileLabel, none,
           kHostileFolder + "/IP.BIN", "/w d/$(x).iso", kHostileFolder},
-         {"-G", kHostileFolder + "/IP.BIN", "-V", kHostileLabel, "-C", "0,11702", "-x", kHostileFolder + "/IP.BIN", "-o",
-          "/w d/$(x).iso", kHostileFolder}},
+         {"-G", kHostileFolder + "/IP.BIN", "-V", kHostileLabel, "-C", "0,11702", "-x", "-my games/it's \\\\ here/IP.BIN",
+          "-o", "/w d/$(x).iso", kHostileFolder}},
+        {"the left-out path is matched literally, not as a pattern",
+         {"/g [1]*?/IP.BIN", "", SessionPlace::AfterLabel, "", "GAME", none, "/g [1]*?/IP.BIN", "/o", "/g [1]*?"},
+         {"-G", "/g [1]*?/IP.BIN", "-V", "GAME", "-x", "/g \\[1]\\*\\?/IP.BIN", "-o", "/o", "/g [1]*?"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -155,7 +155,7 @@ TEST_F(DiscHeaderFiles, EveryRegionCombinationSetsSymbolsAndTexts) {
         options.discHeader.usa = mask & 2;
         options.discHeader.europe = mask & 4;
         ui.answers = {true};
-        MakeIP(options, ui);
+        EXPECT_FALSE(MakeIP(ctx(), options));
         const Bytes ip = ReadBytes(folder / "IP.BIN");
         ASSERT_EQ(ip.size(), ipbin::kFileSize);
         const std::string area(ip.begin() + 0x30, ip.begin() + 0x38);

@@ -46,7 +46,7 @@ TEST_P(DummyFileCases, AsksTheFileMakerForTheSize) {
     const auto target = c.kind == 0 ? app / "audio.raw" : folder / "000DUMMY.DAT";
     if (c.oldDummy) Sparse(target, 5000000);
 
-    MakeDummyFile(ctx(), c.kind, c.start, options);
+    ShowFailure(ui, MakeDummyFile(ctx(), DummyKind(c.kind), c.start, options));
 
     EXPECT_TRUE(ui.asked.empty()) << ui.texts()[0];
     EXPECT_EQ(Runs(), c.size.empty() ? "" : "[" + c.size + "][" + target.string() + "]\n");
@@ -66,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DummyFile, OtherKindsTouchNothing) {
     Sparse(folder / "000DUMMY.DAT", 10);
     Sparse(app / "audio.raw", 10);
-    MakeDummyFile(ctx(), 2, 0, options);
-    MakeDummyFile(ctx(), -1, 0, options);
+    ShowFailure(ui, MakeDummyFile(ctx(), DummyKind(2), 0, options));
+    ShowFailure(ui, MakeDummyFile(ctx(), DummyKind(-1), 0, options));
     EXPECT_EQ(Runs(), "");
     EXPECT_TRUE(std::filesystem::exists(folder / "000DUMMY.DAT"));
     EXPECT_TRUE(std::filesystem::exists(app / "audio.raw"));
@@ -75,16 +75,16 @@ TEST_F(DummyFile, OtherKindsTouchNothing) {
 }
 
 TEST_F(DummyFile, OverflowEndsInTheErrorReport) {
-    MakeDummyFile(ctx(), 1, 1000000, options);  // 1,000,000 raw sectors do not fit 32 bits
+    ShowFailure(ui, MakeDummyFile(ctx(), DummyKind(1), 1000000, options));  // 1,000,000 raw sectors do not fit 32 bits
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"MakeDummyFile - modDummyFile\r\n\r\n6 - Overflow"});
     EXPECT_EQ(Runs(), "");
 }
 
 TEST_F(DummyFile, NegativeStartSectorStillFitsOrOverflows) {
-    EXPECT_THROW(DummySize(1, -1000000, folder.string()), RuntimeError);
+    EXPECT_THROW(DummySize(DummyKind(1), -1000000, folder.string()), RuntimeError);
     Sparse(folder / "GAME.BIN", 2000000000);
-    EXPECT_EQ(DummySize(1, 0, folder.string()), 702545920 - 2000000000);
-    EXPECT_EQ(DummySize(7, 0, folder.string()), std::nullopt);
+    EXPECT_EQ(DummySize(DummyKind(1), 0, folder.string()), 702545920 - 2000000000);
+    EXPECT_EQ(DummySize(DummyKind(7), 0, folder.string()), std::nullopt);
 }
 
 class IsoHeader : public SelfbootFixture {
@@ -117,7 +117,7 @@ TEST_P(IsoHeaderSwitches, CopiesTheWholeDescriptorSetIntoThreeHundredSectors) {
     WriteBytes(folder / "IP.BIN", ip);
     WriteBytes(app / "data02.iso", Pattern(900000));  // an earlier, longer run
 
-    CreateISOHeader(iso.string(), (folder / "IP.BIN").string(), ui);
+    ShowFailure(ui, CreateISOHeader(iso.string(), (folder / "IP.BIN").string(), (app / "data02.iso").string()));
 
     ASSERT_TRUE(ui.asked.empty()) << ui.texts()[0];
     const Bytes out = ReadBytes(app / "data02.iso");
@@ -169,7 +169,7 @@ TEST_F(IsoHeader, RefusesWhatWouldBreakTheLayoutAndWritesNothing) {
         if (c.ipBinSize) WriteBytes(folder / "IP.BIN", Pattern(*c.ipBinSize));
         WriteBytes(root / "given.iso", c.iso);
         ui.asked.clear();
-        CreateISOHeader((root / "given.iso").string(), (folder / "IP.BIN").string(), ui);
+        ShowFailure(ui, CreateISOHeader((root / "given.iso").string(), (folder / "IP.BIN").string(), (app / "data02.iso").string()));
         EXPECT_EQ(ui.texts(), std::vector<std::string>{Report(c.report)}) << c.name;
         EXPECT_FALSE(std::filesystem::exists(app / "data02.iso")) << c.name;
     }

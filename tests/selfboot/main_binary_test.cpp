@@ -151,7 +151,7 @@ TEST_F(BinCheckerTest, ConfirmedElfBecomesScrambledFirstRead) {
     std::filesystem::copy_file(WK_TEST_ELF, folder / "game.elf");
     options.mainBinary = (folder / "game.elf").string();
     ui.answers = {true};
-    BinChecker(ctx(), options.mainBinary, options);
+    ShowFailure(ui, BinChecker(ctx(), options.mainBinary, options));
 
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Do you want to convert this ELF to a BIN?"});
     EXPECT_EQ(ui.asked[0].kind, MessageKind::Question);
@@ -175,7 +175,7 @@ TEST_F(BinCheckerTest, RealToolsGiveTheKnownScrambledFile) {
     ASSERT_EQ(std::system(wrap.c_str()), 0);
     options.mainBinary = elf;
     ui.answers = {true};
-    BinChecker(ctx(), elf, options);
+    ShowFailure(ui, BinChecker(ctx(), elf, options));
 
     EXPECT_EQ(FolderNames(), std::vector<std::string>{"1ST_READ.BIN"});
     const std::string command = "sha256sum '" + (folder / "1ST_READ.BIN").string() + "'";
@@ -191,7 +191,7 @@ TEST_F(BinCheckerTest, ElfNamedFirstReadIsReplacedByItsConversion) {
     const Bytes flat = FlatFixture();
     std::filesystem::copy_file(WK_TEST_ELF, folder / "1ST_READ.BIN");
     ui.answers = {true};
-    BinChecker(ctx(), (folder / "1ST_READ.BIN").string(), options);
+    ShowFailure(ui, BinChecker(ctx(), (folder / "1ST_READ.BIN").string(), options));
     EXPECT_EQ(FolderNames(), std::vector<std::string>{"1ST_READ.BIN"});
     EXPECT_EQ(ReadBytes(folder / "1ST_READ.BIN"), Scrambled(flat));
 }
@@ -200,7 +200,7 @@ TEST_F(BinCheckerTest, DeclinedElfIsLeftAlone) {
     std::filesystem::copy_file(WK_TEST_ELF, folder / "game.elf");
     options.mainBinary = (folder / "game.elf").string();
     ui.answers = {false};
-    BinChecker(ctx(), options.mainBinary, options);
+    ShowFailure(ui, BinChecker(ctx(), options.mainBinary, options));
     EXPECT_EQ(FolderNames(), std::vector<std::string>{"game.elf"});
     EXPECT_EQ(options.mainBinary, (folder / "game.elf").string());
 }
@@ -222,7 +222,7 @@ TEST_F(BinCheckerTest, ToolWithoutOutputKeepsItsSource) {
         std::filesystem::copy_file(WK_TEST_ELF, folder / "game.elf");
         options.mainBinary = (folder / "game.elf").string();
         ui.answers = {true};
-        BinChecker(ctx(), options.mainBinary, options);
+        ShowFailure(ui, BinChecker(ctx(), options.mainBinary, options));
         EXPECT_EQ(FolderNames(), c.left);
         EXPECT_EQ(ui.texts().back(), "BinChecker - modBinChecker\r\n\r\n53 - File not found");
         EXPECT_EQ(options.mainBinary, (folder / "game.elf").string());
@@ -258,7 +258,7 @@ TEST_F(BinCheckerTest, OutputsOfAnEarlierRunDoNotCount) {
         const Bytes before = ReadBytes(folder / c.source);
         options.mainBinary = (folder / c.source).string();
         ui.answers = {true};
-        BinChecker(ctx(), options.mainBinary, options);
+        ShowFailure(ui, BinChecker(ctx(), options.mainBinary, options));
         EXPECT_EQ(FolderNames(), c.left) << c.name;
         EXPECT_EQ(ui.texts().back(), "BinChecker - modBinChecker\r\n\r\n53 - File not found") << c.name;
         EXPECT_EQ(options.mainBinary, (folder / c.source).string()) << c.name;
@@ -282,7 +282,7 @@ TEST_P(BinCheckerScramble, ConfirmedScrambleReplacesTheFile) {
     WriteBytes(folder / "GAME.BIN", plain);
     options.mainBinary = (folder / "GAME.BIN").string();
     ui.answers = {true};
-    BinChecker(ctx(), options.mainBinary, options);
+    ShowFailure(ui, BinChecker(ctx(), options.mainBinary, options));
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"GAME.BIN" + GetParam().question});
     EXPECT_EQ(ui.asked[0].kind, MessageKind::Warning);
     EXPECT_EQ(FolderNames(), std::vector<std::string>{"GAME.BIN"});
@@ -310,12 +310,12 @@ TEST_F(BinCheckerTest, DeclinedScrambleAndUnknownFilesAreUntouched) {
     const Bytes katana = ToBytes("xx shinobi library for dreamcast version 1");
     WriteBytes(folder / "GAME.BIN", katana);
     ui.answers = {false};
-    BinChecker(ctx(), (folder / "GAME.BIN").string(), options);
+    ShowFailure(ui, BinChecker(ctx(), (folder / "GAME.BIN").string(), options));
     EXPECT_EQ(ReadBytes(folder / "GAME.BIN"), katana);
 
     const Bytes plain = Pattern(1000);
     WriteBytes(folder / "DATA.BIN", plain);
-    BinChecker(ctx(), (folder / "DATA.BIN").string(), options);
+    ShowFailure(ui, BinChecker(ctx(), (folder / "DATA.BIN").string(), options));
     EXPECT_EQ(ui.texts().size(), 1u);  // no question for a file without a signature
     EXPECT_EQ(ReadBytes(folder / "DATA.BIN"), plain);
     EXPECT_EQ(FolderNames(), (std::vector<std::string>{"DATA.BIN", "GAME.BIN"}));
@@ -326,14 +326,14 @@ TEST_F(BinCheckerTest, ScramblerWithoutOutputKeepsTheBinary) {
     const Bytes plain = ToBytes("abcdefghijklmnopqrstuvwxyz1234567890");
     WriteBytes(folder / "GAME.BIN", plain);
     ui.answers = {true};
-    BinChecker(ctx(), (folder / "GAME.BIN").string(), options);
+    ShowFailure(ui, BinChecker(ctx(), (folder / "GAME.BIN").string(), options));
     EXPECT_EQ(ui.texts().back(), "BinChecker - modBinChecker\r\n\r\n53 - File not found");
     EXPECT_EQ(ReadBytes(folder / "GAME.BIN"), plain);
 }
 
 TEST_F(BinCheckerTest, EmptyFileEndsInTheScanReportOnly) {
     WriteBytes(folder / "GAME.BIN", {});
-    BinChecker(ctx(), (folder / "GAME.BIN").string(), options);
+    ShowFailure(ui, BinChecker(ctx(), (folder / "GAME.BIN").string(), options));
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"ScanBinary - modBinChecker\r\n\r\n62 - Input past end of file"});
 }
 

@@ -51,7 +51,7 @@ TEST_P(MakeIpExisting, AsksAndRepairsOnlyTheBootFileField) {
     options.mainBinary = (folder / c.mainBinary).string();
     ui.answers.assign(c.answers.begin(), c.answers.end());
 
-    MakeIP(options, ui);
+    ShowFailure(ui, MakeIP(ctx(), options));
 
     EXPECT_TRUE(options.ipReady);
     EXPECT_EQ(ui.texts(), c.asked ? std::vector<std::string>{kRepairQuestion} : std::vector<std::string>{});
@@ -83,7 +83,7 @@ TEST_F(SelfbootFixture, ExistingIpBinInLowerCaseIsRepairedNotDuplicated) {
     WriteBytes(folder / "ip.bin", original);
     options.mainBinary = (folder / "1ST_READ.BIN").string();
     ui.answers = {true};
-    MakeIP(options, ui);
+    ShowFailure(ui, MakeIP(ctx(), options));
     EXPECT_TRUE(options.ipReady);
     EXPECT_EQ(FolderNames(), std::vector<std::string>{"ip.bin"});
     const Bytes after = ReadBytes(folder / "ip.bin");
@@ -95,7 +95,7 @@ TEST_F(SelfbootFixture, ShortIpBinIsRepairedInPlaceNeverRecreated) {
     options.mainBinary = (folder / "1ST_READ.BIN").string();
     WriteBytes(app / "tools" / "IP.TMPL", Pattern(ipbin::kFileSize, 1));
     ui.answers = {true};
-    MakeIP(options, ui);
+    ShowFailure(ui, MakeIP(ctx(), options));
     const Bytes after = ReadBytes(folder / "IP.BIN");
     ASSERT_EQ(after.size(), 0x70u);
     EXPECT_TRUE(std::equal(after.begin(), after.begin() + 0x40, Pattern(0x40).begin()));
@@ -106,7 +106,7 @@ TEST_F(SelfbootFixture, MissingIpBinDeclinedWritesNothing) {
     options.mainBinary = (folder / "1ST_READ.BIN").string();
     ui.answers = {false};
     options.ipReady = true;
-    MakeIP(options, ui);
+    ShowFailure(ui, MakeIP(ctx(), options));
     EXPECT_FALSE(options.ipReady);
     EXPECT_EQ(ui.texts(), std::vector<std::string>{kCreateQuestion});
     EXPECT_TRUE(FolderNames().empty());
@@ -118,7 +118,7 @@ TEST_F(SelfbootFixture, MissingIpBinIsCreatedFromTheTemplate) {
     options.mainBinary = (folder / "1st_read.bin").string();
     ui.answers = {true};
     const std::string before = TodayYyyymmdd();
-    MakeIP(options, ui);
+    ShowFailure(ui, MakeIP(ctx(), options));
     const std::string after = TodayYyyymmdd();
 
     EXPECT_TRUE(options.ipReady);
@@ -134,7 +134,7 @@ TEST_F(SelfbootFixture, ShortTemplateIsMadeUpWithZeros) {
     WriteBytes(app / "tools" / "IP.TMPL", Pattern(0x300));
     options.mainBinary = (folder / "1ST_READ.BIN").string();
     ui.answers = {true};
-    MakeIP(options, ui);
+    ShowFailure(ui, MakeIP(ctx(), options));
     const Bytes made = ReadBytes(folder / "IP.BIN");
     ASSERT_EQ(made.size(), 32768u);
     const Bytes tmpl = Pattern(0x300);
@@ -146,7 +146,7 @@ TEST_F(SelfbootFixture, MissingTemplateEndsInTheErrorReport) {
     options.mainBinary = (folder / "1ST_READ.BIN").string();
     ui.answers = {true};
     options.ipReady = true;
-    MakeIP(options, ui);
+    ShowFailure(ui, MakeIP(ctx(), options));
     EXPECT_FALSE(options.ipReady);
     ASSERT_EQ(ui.texts().size(), 2u);
     EXPECT_EQ(ui.asked[1].kind, MessageKind::Error);
@@ -157,7 +157,7 @@ TEST_F(SelfbootFixture, UnwritableIpBinEndsInTheErrorReport) {
     std::filesystem::create_directory(folder / "IP.BIN");  // a folder in its place cannot be read
     options.mainBinary = (folder / "1ST_READ.BIN").string();
     options.ipReady = true;
-    MakeIP(options, ui);
+    ShowFailure(ui, MakeIP(ctx(), options));
     EXPECT_FALSE(options.ipReady);
     ASSERT_EQ(ui.texts().size(), 1u);
     EXPECT_EQ(ui.texts()[0].rfind("MakeIP - modIP\r\n\r\n", 0), 0u) << ui.texts()[0];

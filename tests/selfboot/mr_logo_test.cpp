@@ -50,7 +50,7 @@ TEST_P(MrLogoInsert, ClearsTheAreaThenWritesTheLogo) {
         logo = Pattern(size, std::uint8_t(size));
         std::replace(logo.begin(), logo.end(), std::uint8_t(0), std::uint8_t(1));
         WriteBytes(app / "iplogos" / "logo.mr", logo);
-        InsertMRLogo((app / "iplogos" / "logo.mr").string(), options, ui);
+        ShowFailure(ui, InsertMRLogo((app / "iplogos" / "logo.mr").string(), options));
     }
     EXPECT_TRUE(ui.asked.empty());
     Bytes expected = original;
@@ -78,7 +78,7 @@ TEST_P(MrLogoRefusal, ReportsAndChangesNothing) {
     const Bytes original = Pattern(ipbin::kFileSize);
     WriteBytes(folder / "IP.BIN", original);
     if (GetParam().logoSize >= 0) WriteBytes(app / "iplogos" / "logo.mr", Pattern(std::size_t(GetParam().logoSize)));
-    InsertMRLogo((app / "iplogos" / "logo.mr").string(), options, ui);
+    ShowFailure(ui, InsertMRLogo((app / "iplogos" / "logo.mr").string(), options));
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"InsertMRLogo - modIP\r\n\r\n" + GetParam().report});
     EXPECT_EQ(ReadBytes(folder / "IP.BIN"), original);
 }
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MrLogoRefusal,
 
 TEST_F(MrLogo, MissingIpBinIsReportedAndNotCreated) {
     WriteBytes(app / "iplogos" / "logo.mr", Pattern(100));
-    InsertMRLogo((app / "iplogos" / "logo.mr").string(), options, ui);
+    ShowFailure(ui, InsertMRLogo((app / "iplogos" / "logo.mr").string(), options));
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"InsertMRLogo - modIP\r\n\r\n2 - No such file or directory"});
     EXPECT_TRUE(FolderNames().empty());
 }

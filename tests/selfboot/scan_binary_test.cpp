@@ -32,7 +32,7 @@ TEST_P(ScanBinaryCases, FindsTheKind) {
     const std::string& content = GetParam().content;
     bytes.insert(bytes.begin() + 100, content.begin(), content.end());
     WriteBytes(folder / "GAME.BIN", bytes);
-    EXPECT_EQ(ScanBinary((folder / "GAME.BIN").string(), ui), GetParam().kind);
+    EXPECT_EQ(Scan((folder / "GAME.BIN").string()), GetParam().kind);
     EXPECT_TRUE(ui.asked.empty());
 }
 
@@ -42,7 +42,7 @@ TEST_P(ScanBinaryCases, EverySignatureNeedsAllItsBytes) {
     Bytes bytes(300, 0xFF);
     bytes.insert(bytes.begin() + 100, content.begin(), content.end());
     WriteBytes(folder / "GAME.BIN", bytes);
-    EXPECT_EQ(ScanBinary((folder / "GAME.BIN").string(), ui), BinaryKind::NoSignature);
+    EXPECT_EQ(Scan((folder / "GAME.BIN").string()), BinaryKind::NoSignature);
 }
 
 const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -93,15 +93,15 @@ TEST_F(ScanBinaryEdges, PrecedenceFollowsTheTableOrder) {
     };
     for (const auto& c : cases) {
         WriteBytes(folder / "GAME.BIN", ToBytes(c.content));
-        EXPECT_EQ(ScanBinary((folder / "GAME.BIN").string(), ui), c.kind) << c.content;
+        EXPECT_EQ(Scan((folder / "GAME.BIN").string()), c.kind) << c.content;
     }
     EXPECT_TRUE(ui.asked.empty());
 }
 
 TEST_F(ScanBinaryEdges, EmptyAndMissingFilesEndInTheReport) {
     WriteBytes(folder / "EMPTY.BIN", {});
-    EXPECT_EQ(ScanBinary((folder / "EMPTY.BIN").string(), ui), BinaryKind::ScanFailed);
-    EXPECT_EQ(ScanBinary((folder / "MISSING.BIN").string(), ui), BinaryKind::ScanFailed);
+    EXPECT_EQ(Scan((folder / "EMPTY.BIN").string()), BinaryKind::ScanFailed);
+    EXPECT_EQ(Scan((folder / "MISSING.BIN").string()), BinaryKind::ScanFailed);
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{"ScanBinary - modBinChecker\r\n\r\n62 - Input past end of file",
                                                      "ScanBinary - modBinChecker\r\n\r\n2 - No such file or directory"}));
     EXPECT_EQ(ui.asked[0].kind, MessageKind::Error);

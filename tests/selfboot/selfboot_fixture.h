@@ -4,6 +4,7 @@
 
 #include "services/session_options.h"
 #include "services/error.h"
+#include "selfboot/main_binary.h"
 #include "services/job.h"
 #include "services/paths.h"
 #include "tests/support/scripted_interaction.h"
@@ -85,6 +86,12 @@ protected:
     // The context the steps run in: real tools (the fixture's tools folder), the
     // application folder as the work folder, as the window program has it.
     JobContext& ctx() { return *job; }
+    // The scan's kind, its failure shown as BinChecker's caller would.
+    BinaryKind Scan(const std::string& path) {
+        const ScanResult result = ScanBinary(path);
+        ShowFailure(ui, result.failure);
+        return result.kind;
+    }
 
     SessionOptions options;
     ScriptedInteraction ui;

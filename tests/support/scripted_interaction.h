@@ -15,7 +15,7 @@
 namespace wk::test {
 
 struct Asked {
-    std::string what;  // "message", "ask", "folder", "open", "save", "select"
+    std::string what;  // "message", "ask", "folder", "open", "save", "select", "burner", "cdda"
     MessageKind kind = MessageKind::Information;
     std::string text;  // message text, dialog caption, or the save default name
 };
@@ -28,6 +28,8 @@ public:
     std::vector<SaveRequest> saves;
     std::vector<bool> openMustExist;  // per chooseOpenFile
     std::vector<FileListDialog> dialogs;
+    std::vector<BurnerDialog> burnerDialogs;
+    std::vector<CddaTrackDialog> cddaDialogs;
 
     void message(MessageKind kind, const std::string& text) override {
         asked.push_back({"message", kind, text});
@@ -69,6 +71,36 @@ public:
             if (choice.empty()) return false;
             if (choice == "<none>") choice.clear();  // OK with nothing selected
             if (dialog.accept(choice)) return true;
+        }
+    }
+
+    // The burner dialog takes the entry's index from the choices ("<none>": OK with
+    // nothing selected, "": Cancel), offering each to accept until it closes.
+    bool selectBurner(const BurnerDialog& dialog) override {
+        asked.push_back({"burner", MessageKind::Information, "Select a CD burner..."});
+        burnerDialogs.push_back(dialog);
+        for (;;) {
+            const std::string choice = next(choices, "selectBurner");
+            if (choice.empty()) return false;
+            if (dialog.accept(choice == "<none>" ? -1 : std::stoi(choice))) return true;
+        }
+    }
+    // The CDDA dialog takes the chosen names from the choices, separated by '|'
+    // ("<none>": OK with nothing chosen, "": Cancel).
+    bool selectCddaTracks(const CddaTrackDialog& dialog) override {
+        asked.push_back({"cdda", MessageKind::Information, "Select the CDDA tracks..."});
+        cddaDialogs.push_back(dialog);
+        for (;;) {
+            const std::string choice = next(choices, "selectCddaTracks");
+            if (choice.empty()) return false;
+            std::vector<std::string> chosen;
+            if (choice != "<none>") {
+                std::size_t from = 0;
+                for (std::size_t bar; (bar = choice.find('|', from)) != std::string::npos; from = bar + 1)
+                    chosen.push_back(choice.substr(from, bar - from));
+                chosen.push_back(choice.substr(from));
+            }
+            if (dialog.accept(chosen)) return true;
         }
     }
 

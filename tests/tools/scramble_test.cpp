@@ -2,11 +2,11 @@
 // here from the description of the boot ROM's algorithm (not from the scrambler).
 #include "scrambler.h"
 #include "tool_run.h"
+#include "tests/support/descrambler.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <numeric>
 #include <vector>
 
 using namespace tools_test;
@@ -17,38 +17,6 @@ std::vector<std::uint8_t> testFile(std::size_t n) {
     std::vector<std::uint8_t> bytes(n);
     for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>((i * 7 + 3) % 256);
     return bytes;
-}
-
-// What the console does on loading: reads the stream slice by slice and puts each one
-// back at the plaintext position that the shuffle table names.
-std::vector<std::uint8_t> descramble(const std::vector<std::uint8_t>& stream) {
-    std::vector<std::uint8_t> plain(stream.size());
-    std::uint32_t seed = static_cast<std::uint32_t>(stream.size()) & 0xFFFF;
-    auto draw = [&seed] {
-        seed = (seed * 2109 + 9273) & 0x7FFF;
-        return (seed + 0xC000) & 0xFFFF;
-    };
-    std::vector<std::size_t> chunks;
-    std::size_t rest = stream.size();
-    for (std::size_t size = 0x200000; size >= 32; size >>= 1)
-        for (; rest >= size; rest -= size) chunks.push_back(size);
-    std::size_t base = 0;
-    for (const std::size_t chunk : chunks) {
-        std::vector<std::uint32_t> table(chunk / 32);
-        std::iota(table.begin(), table.end(), 0u);
-        std::size_t read = base;
-        for (std::int64_t i = static_cast<std::int64_t>(table.size()) - 1; i >= 0; --i) {
-            const std::uint32_t j = (draw() * static_cast<std::uint32_t>(i)) >> 16;
-            std::swap(table[static_cast<std::size_t>(i)], table[j]);
-            std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(read), 32,
-                        plain.begin() + static_cast<std::ptrdiff_t>(base + table[static_cast<std::size_t>(i)] * 32));
-            read += 32;
-        }
-        base += chunk;
-    }
-    std::copy(stream.begin() + static_cast<std::ptrdiff_t>(base), stream.end(),
-              plain.begin() + static_cast<std::ptrdiff_t>(base));
-    return plain;
 }
 
 std::string sha256(const std::filesystem::path& file) {
@@ -103,7 +71,7 @@ TEST(Scramble, RoundTripsThroughTheDescrambler) {
         ASSERT_EQ(result.status, 0) << result.err;
         const auto scrambled = readFile(dir / "out.bin");
         ASSERT_EQ(scrambled.size(), size);
-        EXPECT_TRUE(descramble(scrambled) == plain);
+        EXPECT_TRUE(wk::test::Descramble(scrambled) == plain);
         // The library's descrambler, which the disc check uses, undoes it too.
         std::vector<std::uint8_t> undone;
         ASSERT_TRUE(scramble::descrambleImage(scrambled, [&](std::span<const std::uint8_t> piece) {

@@ -1,0 +1,156 @@
+#include "cli/image.h"
+
+#include "cli/arguments.h"
+#include "cli/batch_interaction.h"
+#include "cli/cli_job.h"
+#include "cli/subcommands.h"
+#include "pipelines/images.h"
+#include "pipelines/process.h"
+#include "services/dialogs.h"
+#include "services/paths.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace wk::cli {
+
+const char* const kImageHelp =
+    "usage: wyvernkiln-cli image FOLDER -o OUTPUT --label LABEL [options]\n"
+    "\n"
+    "Makes a self-booting image of the selfboot FOLDER, as the window's DiscJuggler,\n"
+    "Nero DAO and Nero TAO modes do: the folder is prepared (main binary found, an ELF\n"
+    "converted and scrambled, IP.BIN made or repaired, the MR logo inserted), then the\n"
+    "ISO builder, the CDI builder and, for NRG, trackweld make OUTPUT.\n"
+    "\n"
+    "  -o OUTPUT              the image to write (stands for the save dialog); without an\n"
+    "                         extension it gets .cdi or .nrg\n"
+    "  --label LABEL          the CD label\n"
+    "  --format FORMAT        cdi (default), nrg-dao or nrg-tao\n"
+    "  --layout LAYOUT        audio-data (default) or data-data\n"
+    "  --no-rock-ridge, --no-joliet, --no-level2\n"
+    "                         leave out an ISO setting (all three are on by default)\n"
+    "  --dummy                add the dummy file 000DUMMY.DAT to the folder\n"
+    "  --mr-logo FILE         insert the MR logo FILE (a name of the iplogos folder or a path)\n"
+    "  --bootsector-only      IP.BIN only as the boot area, not as a file of the disc\n"
+    "  --main-binary NAME     the main binary, when the folder does not tell\n"
+    "  --yes                  answer every Yes/No question with Yes\n"
+    "  --force                replace an existing OUTPUT\n"
+    "\n"
+    "Questions: without --yes they are asked on the terminal (y/n); with no terminal the\n"
+    "run stops with exit status 2 and prints the question. When the main binary must be\n"
+    "chosen and --main-binary is not given, the run stops with status 2 and lists the\n"
+    "candidate files. Information goes to standard output, warnings and errors to\n"
+    "standard error, each with its kind in front (\"error: ...\"); the tools' output\n"
+    "streams to standard error as it comes. The intermediates live in a private folder\n"
+    "beside OUTPUT, removed at the end. No settings file is read or written.\n"
+    "\n"
+    "Exit status: 0 when the image was made, 1 when the job failed (its message is\n"
+    "printed), 2 for a usage error or a question that could not be answered.\n";
+
+namespace {
+
+constexpr OptionSpec kOptions[] = {
+    {"-o", true},           {"--label", true},        {"--format", true},     {"--layout", true},
+    {"--no-rock-ridge", false}, {"--no-joliet", false}, {"--no-level2", false}, {"--dummy", false},
+    {"--mr-logo", true},    {"--bootsector-only", false}, {"--main-binary", true}, {"--yes", false},
+    {"--force", false},
+};
+
+struct ImageRequest {
+    SessionOptions options;
+    std::string output;
+    std::optional<std::string> mainBinary;
+    bool yes = false;
+    bool force = false;
+};
+
+ImageRequest ParseImage(std::span<const std::string> args) {
+    const ParsedArgs parsed = ParseArgs(args, kOptions);
+    if (parsed.positionals.size() != 1) throw UsageError("give exactly one FOLDER");
+    ImageRequest request;
+    SessionOptions& options = request.options;
+    std::string folder = parsed.positionals[0];
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    options.selfbootFolder = folder;
+    const auto output = parsed.value("-o");
+    if (!output || output->empty()) throw UsageError("give the image to write with -o OUTPUT");
+    request.output = *output;
+    const auto label = parsed.value("--label");
+    if (!label) throw UsageError("give the CD label with --label LABEL");
+    options.cdLabel = *label;
+
+    const std::string format = parsed.value("--format").value_or("cdi");
+    if (format == "cdi") options.mode = Mode::DiscJuggler;
+    else if (format == "nrg-dao") options.mode = Mode::NeroDAO;
+    else if (format == "nrg-tao") options.mode = Mode::NeroTAO;
+    else throw UsageError("--format is cdi, nrg-dao or nrg-tao, not " + format);
+    const std::string layout = parsed.value("--layout").value_or("audio-data");
+    if (layout == "audio-data") options.discFormat = DiscFormat::AudioData;
+    else if (layout == "data-data") options.discFormat = DiscFormat::DataData;
+    else throw UsageError("--layout is audio-data or data-data, not " + layout);
+
+    options.isoRockRidge = !parsed.has("--no-rock-ridge");
+    options.isoJoliet = !parsed.has("--no-joliet");
+    options.isoLevel2 = !parsed.has("--no-level2");
+    options.addDummyFile = parsed.has("--dummy");
+    options.bootsectorOnly = parsed.has("--bootsector-only");
+    if (const auto logo = parsed.value("--mr-logo")) {
+        options.insertMrLogo = true;
+        options.mrLogo = *logo;
+    }
+    request.mainBinary = parsed.value("--main-binary");
+    request.yes = parsed.has("--yes");
+    request.force = parsed.has("--force");
+    return request;
+}
+
+int SaveKindOf(Mode mode) {
+    return mode == Mode::NeroDAO ? saveNeroDAO : mode == Mode::NeroTAO ? saveNeroTAO : saveDiscJuggler;
+}
+
+}  // namespace
+
+int RunImage(std::span<const std::string> args) {
+    ImageRequest request;
+    try {
+        request = ParseImage(args);
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "wyvernkiln-cli image: %s\n(see wyvernkiln-cli image --help)\n", error.what());
+        return kExitUsage;
+    }
+    SessionOptions& options = request.options;
+
+    BatchInteraction::Streams streams;
+    streams.terminal = ::isatty(STDIN_FILENO) != 0;
+    BatchInteraction ui(streams);
+    ui.setAssumeYes(request.yes);
+    ui.setSavePath(request.output, request.force);
+    ui.describeDialog("Select the Main binary...", "--main-binary NAME");
+    ui.describeDialog("Select a logo...", "--mr-logo FILE");
+    if (request.mainBinary) ui.answerDialog("Select the Main binary...", *request.mainBinary);
+    if (options.insertMrLogo) ui.answerDialog("Select a logo...", options.mrLogo);
+
+    // Refused before the folder is touched, rather than after its preparation.
+    const std::string target =
+        ui.savePathFor(SaveRequestFor(kAllFilesFilter, SaveKindOf(options.mode), kOverwritePrompt, options.cdLabel));
+    if (!request.force && FileExists(target)) {
+        std::fprintf(stderr, "wyvernkiln-cli image: %s already exists; give --force to replace it\n", target.c_str());
+        return kExitUsage;
+    }
+
+    const std::string outputFolder = std::filesystem::path(target).parent_path().string();
+    CliJob job(outputFolder.empty() ? "." : outputFolder, ui);
+    if (!job.ready()) {
+        std::fprintf(stderr, "error: cannot make a work folder beside %s: %s\n", target.c_str(),
+                     std::strerror(job.error()));
+        return kExitFailed;
+    }
+    return job.run([&](JobContext& ctx) {
+        return Process(ctx, options) == JobResult::Succeeded ? kExitSuccess : kExitFailed;
+    });
+}
+
+}  // namespace wk::cli

@@ -1,0 +1,94 @@
+#include "pipelines/burner.h"
+
+#include "pipelines/commands.h"
+
+#include <sstream>
+
+namespace wk {
+namespace {
+
+constexpr std::size_t kEntryBlanks = 100;
+constexpr std::size_t kIdentificationLength = 36;  // 'vendor' 'product' 'rev' with their quotes
+
+std::string Trim(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// One device line: a tab, the bus address, a tab, then the quoted identification.
+std::string EntryOf(const std::string& line) {
+    const std::string rest = line.substr(1);
+    const auto tab = rest.find('\t');
+    if (tab == std::string::npos) throw programError(9);  // no second field
+    const std::string address = rest.substr(0, tab);
+    const auto end = rest.find('\t', tab + 1);
+    const std::string second = rest.substr(tab + 1, end == std::string::npos ? std::string::npos : end - tab - 1);
+    const auto quote = second.find('\'');
+    if (quote == std::string::npos) throw programError(5);
+    std::string identification = second.substr(quote, kIdentificationLength);
+    std::erase(identification, '\'');
+    return identification + std::string(kEntryBlanks, ' ') + address;
+}
+
+}  // namespace
+
+DriveScan ReadDriveScan(const std::string& scanText) {
+    DriveScan scan;
+    if (scanText.find("Can not load ASPI driver!") != std::string::npos) {
+        scan.aspiFailed = true;
+        return scan;
+    }
+    std::istringstream lines(scanText);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("CD-ROM") == std::string::npos) continue;
+        try {
+            scan.entries.push_back(EntryOf(line));
+        } catch (const RuntimeError& e) {
+            scan.failure = e;
+            break;
+        }
+    }
+    return scan;
+}
+
+// The identification is at most 36 characters and the blanks come after it, so a
+// device path with a blank in it still comes back whole.
+std::string DriveAddress(const std::string& entry) {
+    const auto blanks = entry.find(std::string(kEntryBlanks, ' '));
+    if (blanks == std::string::npos) return Trim(entry.substr(entry.rfind(' ') + 1));
+    return Trim(entry.substr(blanks));
+}
+
+bool SelectBurner(JobContext& ctx, SessionOptions& options) {
+    RunOptions hidden;
+    hidden.window = ConsoleWindow::Hidden;
+    hidden.capture = true;
+    const DriveScan scan = ReadDriveScan(ctx.run(BusScan(ctx.tools), hidden).output);
+    if (scan.aspiFailed) {
+        ctx.ui.message(MessageKind::Warning,
+                       "CDRecord was not able to load your ASPI driver. Make sure\r\n"
+                       "that you have one installed before continuing.");
+        return false;
+    }
+    if (scan.failure) {
+        ctx.ui.message(MessageKind::Error, errorReport("Form_Load", "frmSelectCDBurner", *scan.failure));
+    } else if (scan.entries.empty()) {
+        ctx.ui.message(MessageKind::Warning, "Sorry, CDRecord did not return any CD-ROM drives.");
+    }
+    // Drives were found when the scan listed any, also before a line it could not read.
+    if (scan.entries.empty()) return false;
+    std::vector<std::string> addresses;
+    for (const std::string& entry : scan.entries) addresses.push_back(DriveAddress(entry));
+    BurnerDialog dialog{scan.entries, addresses, [&](int selected) {
+                            if (selected < 0 || std::size_t(selected) >= scan.entries.size()) {
+                                ctx.ui.message(MessageKind::Error, "Please select your CD burner.");
+                                return false;
+                            }
+                            options.burnerDevice = addresses[std::size_t(selected)];
+                            return true;
+                        }};
+    return ctx.ui.selectBurner(dialog);
+}
+
+}  // namespace wk

@@ -1,0 +1,322 @@
+#include "pipelines/burns.h"
+
+#include "pipelines/burner.h"
+#include "pipelines/commands.h"
+#include "pipelines/prepare.h"
+#include "selfboot/cdda.h"
+#include "selfboot/dummy_file.h"
+#include "selfboot/ip_bin.h"
+#include "services/paths.h"
+#include "trackweld/blob.h"
+#include "trackweld/cdi_reader.h"
+#include "trackweld/fatal.h"
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+
+namespace wk {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kModule = "modCDburn";
+
+RunOptions Captured(ConsoleWindow window) {
+    RunOptions options;
+    options.window = window;
+    options.capture = true;
+    return options;
+}
+
+// A write to the disc, its output live. A run that fails ends the job with the error,
+// offering the recorder's own words.
+bool WriteToDisc(JobContext& ctx, const Command& command) {
+    const RunResult result = ctx.run(command, Captured(ConsoleWindow::Shown));
+    if (result.succeeded()) return true;
+    if (ctx.ui.ask(MessageKind::Error, "Sorry, there was an error writing the CD.\r\n"
+                                       "Do you want to read the error CDRecord gave?"))
+        ctx.ui.message(MessageKind::Error, result.output);
+    return false;
+}
+
+// The disc's multisession information; nothing after the recorder's failure, when the
+// user has been told (the question, and on Yes the recorder's answer).
+std::optional<MultisessionInfo> AskTheDisc(JobContext& ctx, const SessionOptions& options, const char* question) {
+    const std::string answer =
+        ctx.run(MultisessionQuery(ctx.tools, options.burnerDevice), Captured(ConsoleWindow::Hidden)).output;
+    std::optional<MultisessionInfo> info = ReadMultisessionAnswer(answer);
+    if (!info && ctx.ui.ask(MessageKind::Error, question)) ctx.ui.message(MessageKind::Error, answer);
+    return info;
+}
+
+constexpr const char* kMsinfoQuestion =
+    "There was an error getting the multisession information.\r\nDo you want to read the error CDRecord gave?";
+
+// An ISO builder run that must leave `output`; false after the error message.
+bool BuildIso(JobContext& ctx, const IsoImage& image) {
+    if (RunForFile(ctx, IsoBuilder(ctx.tools, image), image.output)) return true;
+    ctx.ui.message(MessageKind::Error, "Sorry, there was an error creating the ISO image.");
+    return false;
+}
+
+IsoImage FolderImage(const SessionOptions& options, const std::string& output) {
+    IsoImage image;
+    image.label = options.cdLabel;
+    image.flags = IsoFlagsOf(options);
+    image.output = output;
+    image.folder = options.selfbootFolder;
+    image.sessionPlace = SessionPlace::BeforeLabel;
+    // IP.BIN only as the boot area: the tree leaves it out.
+    if (options.bootsectorOnly) image.excluded = ipbin::IpBinPath(options.selfbootFolder);
+    return image;
+}
+
+// Runs a job's body under the trap at its top, with the job's heading.
+JobResult Run(JobContext& ctx, const char* procedure, const std::function<JobResult()>& body) {
+    return RunJob(ctx, procedure, kModule, body);
+}
+
+bool IsTrackFileName(const std::string& name) {
+    static const std::regex kTrack(R"(s\d\dt\d\d\.(wav|iso))");
+    return std::regex_match(name, kTrack);
+}
+
+std::string RippedName(int session, int track, bool audio) {
+    char name[32];
+    std::snprintf(name, sizeof name, "s%02dt%02d.%s", session, track, audio ? "wav" : "iso");
+    return name;
+}
+
+}  // namespace
+
+std::optional<MultisessionInfo> ReadMultisessionAnswer(const std::string& answer) {
+    if (answer.find("cdrecord") != std::string::npos) return std::nullopt;
+    static const std::regex kAnswer(R"((\d+),(\d+)[\r\n])");
+    std::smatch match;
+    if (!std::regex_match(answer, match, kAnswer) || match[2].length() > 9) throw programError(errTypeMismatch);
+    return MultisessionInfo{answer.substr(0, answer.size() - 1), std::stoll(match[2].str())};
+}
+
+DiscJugglerPlan PlanDiscJugglerBurn(const std::string& imageFile) {
+    std::vector<trackweld::CdiSession> sessions;
+    try {
+        trackweld::OpenedBlob opened = trackweld::OpenFileBlob(imageFile);
+        if (!opened.blob) throw DiscShapeError{"Sorry, the DiscJuggler image could not be opened."};
+        trackweld::CdiImage image = trackweld::OpenCdiImage(*opened.blob, imageFile);
+        trackweld::ReadSessionCount(image);
+        sessions = trackweld::ReadCdiSessions(image);
+    } catch (const trackweld::Fatal& fatal) {
+        throw DiscShapeError{"Sorry, this is not a DiscJuggler image that can be read: " +
+                             (fatal.kind == trackweld::kMessage ? fatal.text : fatal.reason) + "."};
+    }
+    const std::string shape =
+        "Sorry, this DiscJuggler image cannot be burned. Wyvernkiln burns images of two\r\n"
+        "sessions: audio tracks or one data track, then one data track.";
+    if (sessions.size() != 2 || sessions[1].tracks.size() != 1 || sessions[1].tracks[0].mode == 0 ||
+        sessions[0].tracks.empty())
+        throw DiscShapeError{shape};
+    DiscJugglerPlan plan;
+    plan.audio = sessions[0].tracks[0].mode == 0;
+    for (const trackweld::CdiTrack& t : sessions[0].tracks) {
+        if ((t.mode == 0) != plan.audio || (!plan.audio && sessions[0].tracks.size() != 1))
+            throw DiscShapeError{shape};
+        plan.firstSession.push_back(RippedName(1, t.trackNumber, plan.audio));
+    }
+    const trackweld::CdiTrack& data = sessions[1].tracks[0];
+    plan.secondSession = RippedName(2, data.trackNumber, false);
+    // The start field counts from 00:00:00, that is 150 sectors before LBA 0, and gives
+    // where the pregap begins.
+    plan.dataStart = std::int64_t(data.startLba) - 150 + data.pregap;
+    return plan;
+}
+
+JobResult Burn_AudioData_CD(JobContext& ctx, SessionOptions& options) {
+    return Run(ctx, "Burn_AudioData_CD", [&] {
+        if (!SelectBurner(ctx, options)) return JobResult::Ended;
+        if (!PrepareSelfbootFolder(ctx, options)) return JobResult::Ended;
+        const std::string dummyTrack = ctx.workFile("audio.raw");
+        if (options.addDummyFile && !options.burnCddaTracks)
+            ShowFailure(ctx.ui, MakeDummyFile(ctx, DummyKind::AudioTrack, 0, options));
+        if (options.burnCddaTracks && !SelectCddaTracks(ctx, options)) return JobResult::Ended;
+
+        std::vector<std::string> tracks;
+        if (options.burnCddaTracks) tracks = options.cddaTrackList;
+        else if (options.addDummyFile) tracks = {dummyTrack};
+        else tracks = {ctx.tools.path(DataFile::AudioTrack)};
+        ctx.events.step("Writing the audio session", 1, 2);
+        const bool written = WriteToDisc(ctx, AudioSessionWrite(ctx.tools, options.burnerDevice, options.burnSpeed, tracks));
+        if (options.burnCddaTracks) RemoveCddaWorkFolder(ctx.tools);
+        if (!written) return JobResult::Failed;
+
+        const auto info = AskTheDisc(ctx, options, kMsinfoQuestion);
+        if (!info) return JobResult::Failed;
+        if (options.burnCddaTracks && options.addDummyFile)
+            ShowFailure(ctx.ui, MakeDummyFile(ctx, DummyKind::DataFile, std::int32_t(info->nextWritable), options));
+
+        IsoImage image = FolderImage(options, ctx.workFile("data02.iso"));
+        image.bootArea = ipbin::IpBinPath(options.selfbootFolder);
+        image.sessionOffset = info->sessionOffset;
+        if (!BuildIso(ctx, image)) return JobResult::Failed;
+        ctx.events.step("Writing the data session", 2, 2);
+        if (!WriteToDisc(ctx, SelfbootDataWrite(ctx.tools, options.burnerDevice, options.burnSpeed, image.output,
+                                                SessionEnd::LastSession)))
+            return JobResult::Failed;
+        if (ctx.ui.ask(MessageKind::Information,
+                       "The CD was successfully written.\r\nDo you want to delete the burned CD images?")) {
+            RemoveIfPresent(dummyTrack);
+            RemoveIfPresent(image.output);
+        }
+        return JobResult::Succeeded;
+    });
+}
+
+JobResult Burn_DataData_CD(JobContext& ctx, SessionOptions& options) {
+    return Run(ctx, "Burn_DataData_CD", [&] {
+        if (!SelectBurner(ctx, options)) return JobResult::Ended;
+        if (!PrepareSelfbootFolder(ctx, options)) return JobResult::Ended;
+        if (options.addDummyFile) ShowFailure(ctx.ui, MakeDummyFile(ctx, DummyKind::DataFile, 0, options));
+        const IsoImage image = FolderImage(options, ctx.workFile("data01.iso"));
+        if (!BuildIso(ctx, image)) return JobResult::Failed;
+        const std::string header = ctx.workFile("data02.iso");
+        RemoveIfPresent(header);
+        if (ShowFailure(ctx.ui, CreateISOHeader(image.output, ipbin::IpBinPath(options.selfbootFolder), header)))
+            return JobResult::Failed;
+        ctx.events.step("Writing the first session", 1, 2);
+        if (!WriteToDisc(ctx, SelfbootDataWrite(ctx.tools, options.burnerDevice, options.burnSpeed, image.output,
+                                                SessionEnd::MoreSessions)))
+            return JobResult::Failed;
+        ctx.events.step("Writing the second session", 2, 2);
+        if (!WriteToDisc(ctx, SelfbootDataWrite(ctx.tools, options.burnerDevice, options.burnSpeed, header,
+                                                SessionEnd::LastSession)))
+            return JobResult::Failed;
+        if (ctx.ui.ask(MessageKind::Information,
+                       "The CD was successfully written.\r\nDo you want to delete the burned CD images?")) {
+            RemoveIfPresent(image.output);
+            RemoveIfPresent(header);
+        }
+        return JobResult::Succeeded;
+    });
+}
+
+JobResult Burn_Multisession_CD(JobContext& ctx, SessionOptions& options) {
+    return Run(ctx, "Burn_Multisession_CD", [&] {
+        if (!SelectBurner(ctx, options)) return JobResult::Ended;
+        const std::string answer =
+            ctx.run(MultisessionQuery(ctx.tools, options.burnerDevice), Captured(ConsoleWindow::Hidden)).output;
+        const std::optional<MultisessionInfo> info = ReadMultisessionAnswer(answer);
+        bool blank = false;
+        if (!info) {
+            if (answer.find("Cannot read session offset") != std::string::npos)
+                blank = ctx.ui.ask(MessageKind::Error,
+                                   "There was an error getting the multisession information. If\r\n"
+                                   "this CD is blank, click Yes. Otherwise click No and check\r\n"
+                                   "your CD.");
+            if (!blank) {
+                if (ctx.ui.ask(MessageKind::Error,
+                               "There was an error getting the multisession information. Do\r\n"
+                               "you want to read the error CDRecord gave?"))
+                    ctx.ui.message(MessageKind::Error, answer);
+                return JobResult::Failed;
+            }
+        }
+        IsoImage image = FolderImage(options, ctx.workFile("data.iso"));
+        image.excluded.clear();  // a plain data session: IP.BIN is a file like any other
+        image.sessionOffset = blank ? "0,0" : info->sessionOffset;
+        if (!blank && options.mergePreviousSession != 0) image.mergeDevice = options.burnerDevice;
+        if (!BuildIso(ctx, image)) return JobResult::Failed;
+        if (!WriteToDisc(ctx, MultisessionWrite(ctx.tools, options.burnerDevice, options.burnSpeed, image.output)))
+            return JobResult::Failed;
+        if (ctx.ui.ask(MessageKind::Information,
+                       "The multisession CD was successfully written.\r\nDo you want to delete the burned CD image?"))
+            RemoveIfPresent(image.output);
+        return JobResult::Succeeded;
+    });
+}
+
+JobResult Burn_DiscJuggler_Image(JobContext& ctx, SessionOptions& options) {
+    return Run(ctx, "Burn_DiscJuggler_Image", [&] {
+        if (!SelectBurner(ctx, options)) return JobResult::Ended;
+        DiscJugglerPlan plan;
+        try {
+            plan = PlanDiscJugglerBurn(options.imageFile);
+        } catch (const DiscShapeError& e) {
+            ctx.ui.message(MessageKind::Error, e.message);
+            return JobResult::Failed;
+        }
+        const std::string temp = ctx.workFile("temp");
+        fs::create_directories(temp);
+        // No track of an earlier rip may pass for one of this image.
+        for (const fs::directory_entry& entry : fs::directory_iterator(temp))
+            if (entry.is_regular_file() && IsTrackFileName(entry.path().filename().string()))
+                fs::remove(entry.path());
+        ctx.events.step("Ripping the DiscJuggler image", 1, 3);
+        const RunResult rip = ctx.run(Ripper(ctx.tools, options.imageFile, temp), Captured(ConsoleWindow::Shown));
+        RemoveIfPresent(temp + "/tdisc.cue");
+        RemoveIfPresent(temp + "/tdisc2.cue");
+        bool ripped = rip.succeeded() && FileExists(temp + "/" + plan.secondSession);
+        std::vector<std::string> first;
+        for (const std::string& name : plan.firstSession) {
+            first.push_back(temp + "/" + name);
+            ripped = ripped && FileExists(first.back());
+        }
+        if (!ripped) {
+            if (ctx.ui.ask(MessageKind::Error, "Sorry, there was an error ripping the DiscJuggler image.\r\n"
+                                               "Do you want to read the error the ripper gave?"))
+                ctx.ui.message(MessageKind::Error, rip.output);
+            return JobResult::Failed;
+        }
+        ctx.events.step("Writing the first session", 2, 3);
+        if (!WriteToDisc(ctx, RippedSessionWrite(ctx.tools, options.burnerDevice, options.burnSpeed, first,
+                                                 plan.audio ? RippedSession::FirstAudio : RippedSession::FirstData)))
+            return JobResult::Failed;
+        // The data session boots only where it was built to lie.
+        const auto info = AskTheDisc(ctx, options, kMsinfoQuestion);
+        if (!info) return JobResult::Failed;
+        if (info->nextWritable != plan.dataStart) {
+            ctx.ui.message(MessageKind::Error,
+                           "The data session of this image was built to start at sector " +
+                               std::to_string(plan.dataStart) + ", but the CD's next\r\nwritable sector is " +
+                               std::to_string(info->nextWritable) +
+                               ". Such a CD would not boot, so the data session was not written.");
+            return JobResult::Failed;
+        }
+        ctx.events.step("Writing the second session", 3, 3);
+        if (!WriteToDisc(ctx, RippedSessionWrite(ctx.tools, options.burnerDevice, options.burnSpeed,
+                                                 {temp + "/" + plan.secondSession}, RippedSession::Second)))
+            return JobResult::Failed;
+        if (ctx.ui.ask(MessageKind::Information,
+                       "The DiscJuggler image was successfully written.\r\nDo you want to delete the ripped files?")) {
+            fs::permissions(temp, fs::perms::owner_all, fs::perm_options::add);
+            fs::remove_all(temp);
+        }
+        return JobResult::Succeeded;
+    });
+}
+
+namespace {
+
+JobResult BurnImage(JobContext& ctx, SessionOptions& options, const char* procedure, ImageKind kind,
+                    const char* done) {
+    return Run(ctx, procedure, [&] {
+        if (!SelectBurner(ctx, options)) return JobResult::Ended;
+        if (!WriteToDisc(ctx, ImageWrite(ctx.tools, options.burnerDevice, options.burnSpeed, options.imageFile, kind,
+                                         options.multisession != 0)))
+            return JobResult::Failed;
+        ctx.ui.message(MessageKind::Information, done);
+        return JobResult::Succeeded;
+    });
+}
+
+}  // namespace
+
+JobResult Burn_ISO_Image(JobContext& ctx, SessionOptions& options) {
+    return BurnImage(ctx, options, "Burn_ISO_Image", ImageKind::Iso, "The ISO image was successfully written.");
+}
+
+JobResult Burn_CUE_sheet(JobContext& ctx, SessionOptions& options) {
+    return BurnImage(ctx, options, "Burn_CUE_sheet", ImageKind::CueSheet, "The CUE sheet was successfully written.");
+}
+
+}  // namespace wk

@@ -1,0 +1,31 @@
+// The Process command: the tests of its inputs, the job table (mode and disc format, or
+// the image's last three characters, to a question and a job) and the run of one job.
+// Used by the main window's Process button and by the command-line program.
+#pragma once
+
+#include "pipelines/prepare.h"
+
+#include <optional>
+
+namespace wk {
+
+using Pipeline = JobResult (*)(JobContext& ctx, SessionOptions& options);
+
+// One row of the job table.
+struct JobRow {
+    Mode mode;
+    const char* key;       // the disc format's caption, or the image's last three characters
+    const char* question;  // asked with the question icon, Yes and No
+    Pipeline run;          // none while that job is not built: the row then does nothing
+};
+
+// The row for the options: by mode and disc format in the folder modes, by the last
+// three characters of imageFile in upper case in CD Image Burner mode.
+std::optional<JobRow> FindJob(const SessionOptions& options);
+
+// The Process button: tests the folder (or image) and the label, finds the row, asks its
+// question and on Yes runs its job. Nothing when there is no row or the answer is No.
+// The messages of the inputs give Failed; the job's own result otherwise.
+JobResult Process(JobContext& ctx, SessionOptions& options);
+
+}  // namespace wk

@@ -1,0 +1,70 @@
+#include "selfboot/cdda.h"
+
+#include "pipelines/commands.h"
+#include "services/paths.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace wk {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsMp3(const std::string& name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string extension = name.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return extension == "mp3";
+}
+
+}  // namespace
+
+std::string CddaWorkFolder(const ToolRegistry& tools) { return tools.cddaFolder() + "/temp"; }
+
+std::string CddaTrackFile(const ToolRegistry& tools, std::size_t position) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/track%02zu.wav", position);
+    return CddaWorkFolder(tools) + name;
+}
+
+void RemoveCddaWorkFolder(const ToolRegistry& tools) { fs::remove_all(CddaWorkFolder(tools)); }
+
+bool SelectCddaTracks(JobContext& ctx, SessionOptions& options) {
+    std::vector<std::string> chosen;
+    const CddaTrackDialog dialog{ctx.tools.cddaFolder(), [&](const std::vector<std::string>& names) {
+                                     if (names.empty()) {
+                                         ctx.ui.message(MessageKind::Error, "Please select at least one CDDA track.");
+                                         return false;
+                                     }
+                                     chosen = names;
+                                     return true;
+                                 }};
+    if (!ctx.ui.selectCddaTracks(dialog)) return false;
+
+    fs::create_directories(CddaWorkFolder(ctx.tools));
+    const std::string stock = ctx.tools.path(DataFile::AudioTrack);
+    std::vector<std::string> tracks{stock, stock, stock};
+    for (std::size_t k = 0; k < chosen.size(); ++k) {
+        const std::string source = ctx.tools.cddaFolder() + "/" + chosen[k];
+        const std::string out = CddaTrackFile(ctx.tools, k);
+        fs::remove(out);
+        const Command convert = IsMp3(chosen[k]) ? Mp3Decoder(ctx.tools, source, out) : AudioConverter(ctx.tools, source, out);
+        // A track that did not convert would fail the burn, or burn as noise.
+        if (!ctx.run(convert, ConsoleWindow::Shown).succeeded() || !FileExists(out)) {
+            RemoveCddaWorkFolder(ctx.tools);
+            ctx.ui.message(MessageKind::Error, "Sorry, there was an error converting the CDDA track " + chosen[k] + ".");
+            return false;
+        }
+        tracks.push_back(out);
+    }
+    options.cddaTrackList = tracks;
+    return true;
+}
+
+}  // namespace wk

@@ -1,0 +1,118 @@
+// Process in the window: DiscJuggler mode with the real ISO and CDI builders, driven by
+// scripted answers, shows the tools in the console while they run and ends with the
+// success message. With WK_SCREENSHOT_DIR set (scripts/screenshots-process.sh) the
+// console during the ISO build and the success box are saved as pictures.
+#include "services/qt/qt_interaction.h"
+#include "tests/app/app_fixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+
+namespace wk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+void Picture(QWidget* window, const QString& file) {
+    const QRect frame = window->frameGeometry();
+    EXPECT_TRUE(window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).save(file))
+        << file.toStdString();
+}
+
+class ProcessInTheWindow : public AppFixture {
+protected:
+    void SetUp() override {
+        // The real tools of the built application folder in place of the empty stand-ins.
+        for (const char* name : {"mkisofs", "cdi4dc", "IP.TMPL"}) {
+            fs::remove(app / ("tools/" + std::string(name)));
+            fs::create_symlink(fs::path(WK_TEST_APP_DIR) / "tools" / name, app / ("tools/" + std::string(name)));
+        }
+        ASSERT_TRUE(load());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+};
+
+TEST_F(ProcessInTheWindow, DiscJugglerImageFromAFolder) {
+    const QString screenshots = qEnvironmentVariable("WK_SCREENSHOT_DIR");
+    app.write("My Game/1ST_READ.BIN", std::string(100000, 'x'));
+    app.write("My Game/DATA/README.TXT", "The data files of the disc.\n");
+    if (!screenshots.isEmpty()) {
+        // The builder is done in a blink: for the picture its console stays a while
+        // after the real builder has ended.
+        const fs::path tool = app / "tools" / "mkisofs";
+        fs::remove(tool);
+        std::ofstream(tool) << "#!/bin/sh\n'" << WK_TEST_APP_DIR << "tools/mkisofs' \"$@\"\nstatus=$?\nsleep 2\nexit $status\n";
+        fs::permissions(tool, fs::perms::owner_all);
+    }
+    const std::string output = app.str() + "/out/My Game.cdi";
+    fs::create_directories(app / "out");
+    window->discJugglerClicked();
+    get<QLineEdit>("txtFoldername")->setText(QString::fromStdString(app.str() + "/My Game"));
+    get<QLineEdit>("txtCDlabel")->setText("MY GAME");
+    ui.answers = {true, true};  // the job, then a new IP.BIN
+    ui.choices = {output};
+
+    // While a tool runs the console shows its command and output.
+    std::vector<std::string> consoles;
+    bool pictured = false;
+    QElapsedTimer shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* console = window->toolConsole().window();
+        if (!console || !console->isVisible()) return;
+        const std::string text = console->findChild<QPlainTextEdit*>()->toPlainText().toStdString();
+        const std::string first = text.substr(0, text.find('\n'));
+        if (consoles.empty() || consoles.back() != first) {
+            consoles.push_back(first);
+            shown.start();
+        }
+        if (!screenshots.isEmpty() && !pictured && first.find("mkisofs") != std::string::npos && shown.elapsed() > 800 &&
+            text.find("extents written") != std::string::npos) {
+            pictured = true;
+            Picture(console, screenshots + "/tool-console.png");
+        }
+    });
+    watch.start(0);
+    QTest::mouseClick(get<QWidget>("imgProcess"), Qt::LeftButton);
+    watch.stop();
+
+    const std::vector<std::string> expected = {
+        "Are you sure you want to create a Audio\\Data DiscJuggler image?",
+        "You are missing a IP.BIN, do you want to create one?",
+        "The Audio\\Data DiscJuggler image was successfully created.",
+    };
+    EXPECT_EQ(ui.texts(), expected);
+    EXPECT_EQ(ui.asked.back().kind, MessageKind::Information);
+    EXPECT_TRUE(fs::exists(output));
+    EXPECT_TRUE(fs::exists(app / "My Game" / "IP.BIN"));
+    EXPECT_FALSE(fs::exists(app / "data.iso")) << "the intermediate was left in the work folder";
+    ASSERT_EQ(consoles.size(), 2u) << "the console was not shown for each tool";
+    EXPECT_EQ(consoles[0].rfind("$ " + app.str() + "/tools/mkisofs -G ", 0), 0u) << consoles[0];
+    EXPECT_EQ(consoles[1].rfind("$ " + app.str() + "/tools/cdi4dc ", 0), 0u) << consoles[1];
+    EXPECT_EQ(window->toolConsole().window(), nullptr) << "the console outlived its tool";
+
+    if (!screenshots.isEmpty()) {
+        EXPECT_TRUE(pictured) << "no picture of the console during the ISO build";
+        // The same message in the real box, as the window program shows it.
+        QtInteraction boxes(window.get());
+        QTimer::singleShot(600, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            Picture(box, screenshots + "/success-box.png");
+            box->accept();
+        });
+        boxes.message(MessageKind::Information, expected.back());
+    }
+}
+
+}  // namespace
+}  // namespace wk::test

@@ -1,0 +1,185 @@
+// wyvernkiln-cli image from a folder holding an SH-4 ELF and a data folder, with the
+// real tools, read back by iat and isoinfo; its questions, dialogs and exit statuses.
+#include "tests/support/descrambler.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace wk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kCli = std::string(WK_TEST_APP_DIR) + "wyvernkiln-cli";
+const fs::path kElf = WK_TEST_ELF;
+
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(tmp / "game" / "data");
+        fs::copy_file(kElf, tmp / "game" / "prog.elf");
+        tmp.write("game/data/readme.txt", "hello from the data folder\n");
+        fs::create_directories(tmp / "out");
+    }
+    ProcessResult Image(std::vector<std::string> args) {
+        args.insert(args.begin(), "image");
+        ProcessOptions options;
+        options.workingFolder = tmp.path();
+        return RunProcess(kCli, args, options);
+    }
+
+    TempFolder tmp;
+};
+
+struct EndToEnd {
+    const char* format;
+    const char* layout;
+    const char* file;     // the image made
+    const char* session;  // isoinfo's -N: where the data session starts
+    const char* message;
+};
+
+TEST_F(Cli, FolderWithAnElfBecomesAnImageOfEveryFormatAndLayout) {
+    // The flat binary the console loads, made here by the ELF converter alone.
+    fs::copy_file(kElf, tmp / "copy.elf");
+    const ProcessResult objcopy =
+        RunProcess("sh4-linux-gnu-objcopy", {"-O", "binary", "-R", ".stack", (tmp / "copy.elf").string(), (tmp / "flat.bin").string()});
+    ASSERT_EQ(objcopy.status, 0) << objcopy.err;
+    const std::string flat = tmp.read("flat.bin");
+
+    const EndToEnd cases[] = {
+        {"cdi", "audio-data", "disc.cdi", "11702", "information: The Audio\\Data DiscJuggler image was successfully created.\n"},
+        {"cdi", "data-data", "disc.cdi", "0", "information: The Data\\Data DiscJuggler image was successfully created.\n"},
+        {"nrg-dao", "audio-data", "disc.nrg", "11702", "information: The Audio\\Data Nero (DAO) image was successfully created.\n"},
+        {"nrg-tao", "data-data", "disc.nrg", "0", "information: The Data\\Data Nero (TAO) image was successfully created.\n"},
+    };
+    for (const EndToEnd& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.layout);
+        fs::remove_all(tmp / "game");
+        fs::remove_all(tmp / "out");
+        SetUp();
+        const ProcessResult run =
+            Image({"game", "-o", "out/disc", "--label", "WKTEST", "--format", c.format, "--layout", c.layout, "--yes"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, c.message);
+        EXPECT_NE(run.err.find("question: Do you want to convert this ELF to a BIN? yes"), std::string::npos) << run.err;
+        EXPECT_EQ(Names(tmp / "out"), std::vector<std::string>{c.file}) << "the work folder or an intermediate was left";
+
+        // The folder: the scrambled binary, an IP.BIN, the data, and no ELF.
+        EXPECT_EQ(Names(tmp / "game"), (std::vector<std::string>{"1ST_READ.BIN", "IP.BIN", "data"}));
+        EXPECT_TRUE(Descramble(Bytes(tmp.read("game/1ST_READ.BIN"))) == Bytes(flat)) << "1ST_READ.BIN is not the ELF's binary, scrambled";
+        const std::string ipBin = tmp.read("game/IP.BIN");
+        ASSERT_EQ(ipBin.size(), 32768u);
+        EXPECT_EQ(ipBin.substr(0x60, 16), "1ST_READ.BIN    ");
+
+        // Read back: iat finds the data track, isoinfo lists its files, and the system
+        // area is our IP.BIN.
+        const ProcessResult iat = RunProcess("iat", {(tmp / "out" / c.file).string(), (tmp / "user.iso").string()});
+        ASSERT_EQ(iat.status, 0) << iat.out << iat.err;
+        const ProcessResult list = RunProcess("isoinfo", {"-N", c.session, "-f", "-i", (tmp / "user.iso").string()});
+        EXPECT_NE(list.out.find("/1ST_READ.BIN;1"), std::string::npos) << list.out << list.err;
+        EXPECT_NE(list.out.find("/DATA/README.TXT;1"), std::string::npos) << list.out;
+        const ProcessResult file =
+            RunProcess("isoinfo", {"-N", c.session, "-x", "/DATA/README.TXT;1", "-i", (tmp / "user.iso").string()});
+        EXPECT_EQ(file.out, "hello from the data folder\n");
+        EXPECT_EQ(tmp.read("user.iso").substr(0, 32768), ipBin) << "the system area is not the folder's IP.BIN";
+    }
+}
+
+// Without --yes and without a terminal a question cannot be asked: status 2, the
+// question printed, and the folder untouched.
+TEST_F(Cli, UnansweredQuestionStopsWithStatusTwo) {
+    const ProcessResult run = Image({"game", "-o", "out/disc.cdi", "--label", "WKTEST"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("Are you sure you want to create a Audio\\Data DiscJuggler image?"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--yes"), std::string::npos) << run.err;
+    EXPECT_EQ(Names(tmp / "game"), (std::vector<std::string>{"data", "prog.elf"}));
+    EXPECT_TRUE(Names(tmp / "out").empty());
+}
+
+// The main-binary dialog: without --main-binary the candidates are listed (status 2);
+// with it, the named file becomes the main binary that IP.BIN names.
+TEST_F(Cli, MainBinaryDialogIsAnsweredFromTheCommandLine) {
+    fs::remove(tmp / "game" / "prog.elf");
+    tmp.write("game/GAME.BIN", std::string(3000, 'g'));
+    tmp.write("game/OTHER.BIN", std::string(3000, 'o'));
+    ProcessResult run = Image({"game", "-o", "out/disc.cdi", "--label", "WKTEST", "--yes"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--main-binary"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("  GAME.BIN\n  OTHER.BIN"), std::string::npos) << run.err;
+
+    run = Image({"game", "-o", "out/disc.cdi", "--label", "WKTEST", "--yes", "--main-binary", "OTHER.BIN"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(tmp.read("game/IP.BIN").substr(0x60, 16), "OTHER.BIN       ");
+}
+
+TEST_F(Cli, ExistingOutputIsReplacedOnlyWithForce) {
+    tmp.write("out/disc.cdi", "mine");
+    ProcessResult run = Image({"game", "-o", "out/disc.cdi", "--label", "WKTEST", "--yes"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--force"), std::string::npos) << run.err;
+    EXPECT_EQ(tmp.read("out/disc.cdi"), "mine");
+    EXPECT_EQ(Names(tmp / "game"), (std::vector<std::string>{"data", "prog.elf"})) << "the folder was prepared anyway";
+
+    // Without an extension the output gets the format's, as in the save dialog.
+    tmp.write("out/disc.nrg", "mine");
+    run = Image({"game", "-o", "out/disc", "--label", "WKTEST", "--format", "nrg-tao", "--yes"});
+    EXPECT_EQ(run.status, 2);
+
+    run = Image({"game", "-o", "out/disc.cdi", "--label", "WKTEST", "--yes", "--force"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(tmp.read("out/disc.cdi"), "mine");
+}
+
+TEST_F(Cli, ExitStatusesOfUsageErrorsAndFailedJobs) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* err;  // a piece of standard error
+    } cases[] = {
+        {{"game", "--label", "X"}, 2, "-o OUTPUT"},
+        {{"game", "-o", "out/x.cdi"}, 2, "--label LABEL"},
+        {{"-o", "out/x.cdi", "--label", "X"}, 2, "FOLDER"},
+        {{"game", "-o", "out/x.cdi", "--label", "X", "--format", "iso"}, 2, "--format is cdi, nrg-dao or nrg-tao"},
+        {{"game", "-o", "out/x.cdi", "--label", "X", "--layout", "audio"}, 2, "--layout is audio-data or data-data"},
+        {{"game", "-o", "out/x.cdi", "--label", "X", "--bogus"}, 2, "unknown option --bogus"},
+        {{"game", "-o", "out/x.cdi", "--label", "X", "--yes", "--yes"}, 2, "given twice"},
+        {{"missing", "-o", "out/x.cdi", "--label", "X", "--yes"}, 1, "error: Sorry, the folder you selected does not exist.\n"},
+        {{"game", "-o", "out/x.cdi", "--label", "", "--yes"}, 1, "warning: Please enter in a CD label.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.size() > 1 ? c.args.back() : "");
+        const ProcessResult run = Image(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(Names(tmp / "game"), (std::vector<std::string>{"data", "prog.elf"}));
+
+    const ProcessResult help = RunProcess(kCli, {"image", "--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* option : {"-o OUTPUT", "--label", "--format", "--layout", "--no-rock-ridge", "--no-joliet",
+                               "--no-level2", "--dummy", "--mr-logo", "--bootsector-only", "--main-binary", "--yes",
+                               "--force", "Exit status"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(RunProcess(kCli, {}).status, 2);
+    EXPECT_EQ(RunProcess(kCli, {"nonsense"}).status, 2);
+    EXPECT_EQ(RunProcess(kCli, {"--help"}).status, 0);
+}
+
+}  // namespace
+}  // namespace wk::test

@@ -1,0 +1,120 @@
+// Burner selection: the bus scan read into the dialog's entries, and SelectBurner against
+// the cdrecord adapter and the virtual recorder for each kind of machine it plays.
+#include "pipelines/burner.h"
+#include "tests/support/scripted_interaction.h"
+#include "virtual_drive.h"
+
+#include <gtest/gtest.h>
+
+namespace wk {
+namespace {
+
+const std::string kBlanks(100, ' ');
+
+TEST(DriveScan, EntriesFromTheDeviceLines) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> entries;
+        bool failed;
+    } cases[] = {
+        {"two drives, empty positions and headers skipped",
+         "wodim: Warning: Running on Linux\r\nscsibus1:\n"
+         "\t1,0,0\t100) 'HL-DT-ST' 'DVDRAM GH24NSD1 ' 'LG00' Removable CD-ROM\r\n"
+         "\t1,1,0\t101) *\n"
+         "\t1,2,0\t102) 'TSSTcorp' 'CDDVDW SH-224DB ' 'SB01' Removable CD-ROM\n",
+         {"HL-DT-ST DVDRAM GH24NSD1  LG00" + kBlanks + "1,0,0", "TSSTcorp CDDVDW SH-224DB  SB01" + kBlanks + "1,2,0"},
+         false},
+        {"a product named CD-ROM is listed like any other",
+         "\t0,0,0\t  0) 'ATA     ' 'VBOX CD-ROM     ' '1.0 ' Removable CD-ROM\n",
+         {"ATA      VBOX CD-ROM      1.0 " + kBlanks + "0,0,0"}, false},
+        {"no drive", "wodim: No such file or directory.\nCannot open SCSI driver!\n", {}, false},
+        {"a line without its second field ends the reading after the entries before it",
+         "\t1,0,0\t100) 'A       ' 'B               ' 'C   ' Removable CD-ROM\n"
+         "CD-ROM drives found: 1\n"
+         "\t1,2,0\t102) 'D       ' 'E               ' 'F   ' Removable CD-ROM\n",
+         {"A        B                C   " + kBlanks + "1,0,0"}, true},
+        {"a device line without an apostrophe", "\t1,0,0\t100) Removable CD-ROM\n", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DriveScan scan = ReadDriveScan(c.text);
+        EXPECT_FALSE(scan.aspiFailed);
+        EXPECT_EQ(scan.entries, c.entries);
+        EXPECT_EQ(scan.failure.has_value(), c.failed);
+    }
+    const DriveScan aspi = ReadDriveScan(std::string("\t1,0,0\t100) 'A' 'B' 'C' Removable CD-ROM\n") +
+                                         "cdrecord: Can not load ASPI driver! Check your installation.\n");
+    EXPECT_TRUE(aspi.aspiFailed);
+    EXPECT_TRUE(aspi.entries.empty());
+}
+
+TEST(DriveScan, AddressOfAnEntry) {
+    EXPECT_EQ(DriveAddress("HL-DT-ST DVDRAM GH24NSD1  LG00" + kBlanks + "1,0,0"), "1,0,0");
+    EXPECT_EQ(DriveAddress("ASUS     DRW-24D5MT           " + kBlanks + "/dev/sr0"), "/dev/sr0");
+    // A device file in a folder with a blank in its name comes back whole.
+    EXPECT_EQ(DriveAddress("WKVIRT   Virtual CD-RW            " + kBlanks + "/tmp/my drive/device"),
+              "/tmp/my drive/device");
+}
+
+struct BurnerSetup {
+    vrtest::VirtualDrive drive;
+    test::ScriptedInteraction ui;
+    ProcessRunner runner;
+    JobEvents events;
+    JobContext ctx{ui, runner, events, ToolRegistry(WK_TEST_APP_DIR), (drive.scratch() / "").string()};
+    SessionOptions options;
+
+    explicit BurnerSetup(const std::string& scan) {
+        drive.setScan(scan);
+        drive.applyToProcess();
+    }
+};
+
+TEST(SelectBurner, ChoosesTheDriveTheUserPicks) {
+    const struct {
+        const char* name;
+        std::vector<std::string> choices;
+        bool chosen;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"OK on the drive", {"0"}, true, {}},
+        {"OK with nothing selected, then the drive", {"<none>", "0"}, true, {"Please select your CD burner."}},
+        {"Cancel", {""}, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BurnerSetup setup("devices");
+        setup.ui.choices.assign(c.choices.begin(), c.choices.end());
+        EXPECT_EQ(SelectBurner(setup.ctx, setup.options), c.chosen);
+        EXPECT_EQ(setup.ui.texts(), c.said);
+        ASSERT_EQ(setup.ui.burnerDialogs.size(), 1u);
+        // The address stands after 100 blanks, out of the list's sight.
+        EXPECT_EQ(setup.ui.burnerDialogs[0].entries,
+                  std::vector<std::string>{"WKVIRT   Virtual CD-RW        " + kBlanks + setup.drive.device()});
+        EXPECT_EQ(setup.options.burnerDevice, c.chosen ? setup.drive.device() : "");
+    }
+}
+
+TEST(SelectBurner, EndsWithTheWarningWhenNoDriveCanBeUsed) {
+    const struct {
+        const char* scan;
+        std::string warning;
+    } cases[] = {
+        {"aspi", "CDRecord was not able to load your ASPI driver. Make sure\r\nthat you have one installed before "
+                 "continuing."},
+        {"none", "Sorry, CDRecord did not return any CD-ROM drives."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scan);
+        BurnerSetup setup(c.scan);
+        EXPECT_FALSE(SelectBurner(setup.ctx, setup.options));
+        ASSERT_EQ(setup.ui.asked.size(), 1u);
+        EXPECT_EQ(setup.ui.asked[0].kind, MessageKind::Warning);
+        EXPECT_EQ(setup.ui.asked[0].text, c.warning);
+        EXPECT_TRUE(setup.ui.burnerDialogs.empty());
+    }
+}
+
+}  // namespace
+}  // namespace wk

@@ -1,0 +1,96 @@
+// The boot-sector-only option with the real genisoimage and cdi4dc, read back by iat and
+// isoinfo, and with stand-in builders that fail or are killed: the folder's IP.BIN is
+// the system area and no file of the tree, and the folder itself never changes.
+#include "tests/pipelines/job_fixture.h"
+#include "tests/support/process.h"
+
+#include <sys/stat.h>
+
+#include <map>
+
+namespace wk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every file below the folder with its content.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[fs::relative(entry.path(), folder).string()] =
+            entry.is_directory() ? "<folder>" : std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+class BootSectorOnly : public JobFixture {
+protected:
+    void SetUp() override {
+        JobFixture::SetUp();
+        // A folder name the ISO builder would read as a pattern if it were not escaped.
+        const fs::path named = root / "my [game] *";
+        fs::rename(folder, named);
+        folder = named.string();
+        options.selfbootFolder = folder;
+        options.bootsectorOnly = true;
+        std::string ip = root.read("my [game] */IP.BIN");
+        for (std::size_t i = 0x100; i < ip.size(); ++i) ip[i] = char(i * 13 + 7);
+        root.write("my [game] */IP.BIN", ip);
+        root.write("my [game] */SUB/IP.BIN", "a file of the disc that happens to be called IP.BIN");
+        before = Snapshot(folder);
+    }
+    JobContext RealTools(const fs::path& app) {
+        return JobContext{ui, processes, *events, ToolRegistry(app.string()), (root / "work").string() + "/"};
+    }
+
+    ProcessRunner processes;
+    std::map<std::string, std::string> before;
+};
+
+TEST_F(BootSectorOnly, IpBinIsTheSystemAreaAndNoFileOfTheRoot) {
+    JobContext real = RealTools(WK_TEST_APP_DIR);
+    ui.choices = {out("disc.cdi")};
+    ASSERT_EQ(Create_DiscJuggler_Image(real, options), JobResult::Succeeded) << ui.texts().back();
+    EXPECT_EQ(Snapshot(folder), before);
+
+    const std::string iso = (root / "user.iso").string();
+    ASSERT_EQ(RunProcess("iat", {out("disc.cdi"), iso}).status, 0);
+    const ProcessResult list = RunProcess("isoinfo", {"-N", "11702", "-f", "-i", iso});
+    EXPECT_EQ(list.out.find("\n/IP.BIN;1"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("/SUB/IP.BIN;1"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("/1ST_READ.BIN;1"), std::string::npos) << list.out;
+    EXPECT_EQ(root.read("user.iso").substr(0, 32768), before.at("IP.BIN"));
+}
+
+// Builders that fail in three ways: the folder is as it was, no ISO is left.
+TEST_F(BootSectorOnly, FolderIsUntouchedWhenTheBuilderFails) {
+    const struct {
+        const char* name;
+        const char* script;
+    } cases[] = {
+        {"status 1 after half a file", "echo half > \"$out\"; exit 1"},
+        {"killed after half a file", "echo half > \"$out\"; kill -KILL $$"},
+        {"no file, status 0", "exit 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui = {};
+        const fs::path app = root / "standin";
+        fs::create_directories(app / "tools");
+        const fs::path tool = app / "tools" / "mkisofs";
+        // The stand-in takes its output from after -o, as the real builder does.
+        std::ofstream(tool) << "#!/bin/sh\nwhile [ $# -gt 0 ]; do [ \"$1\" = -o ] && out=$2; shift; done\n" << c.script << "\n";
+        ::chmod(tool.c_str(), 0755);
+        JobContext real = RealTools(app);
+        ui.choices = {out("disc.cdi")};
+        EXPECT_EQ(Create_DiscJuggler_Image(real, options), JobResult::Failed);
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{"Sorry, there was an error creating the ISO image."});
+        EXPECT_EQ(Snapshot(folder), before);
+        EXPECT_TRUE(WorkFiles().empty());
+        EXPECT_TRUE(OutFiles().empty());
+    }
+}
+
+}  // namespace
+}  // namespace wk::test
