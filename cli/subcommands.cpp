@@ -1,5 +1,7 @@
 #include "cli/subcommands.h"
 
+#include "cli/burn.h"
+#include "cli/drives.h"
 #include "cli/image.h"
 
 namespace wk::cli {
@@ -7,6 +9,8 @@ namespace wk::cli {
 std::span<const Subcommand> Subcommands() {
     static const Subcommand table[] = {
         {"image", "make a self-booting CDI or NRG image of a selfboot folder", kImageHelp, RunImage},
+        {"burn", "burn a selfboot folder or a CDI, ISO or CUE image onto a CD", kBurnHelp, RunBurn},
+        {"drives", "list the CD drives the recorder finds", kDrivesHelp, RunDrives},
     };
     return table;
 }

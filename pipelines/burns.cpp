@@ -147,7 +147,7 @@ JobResult Burn_AudioData_CD(JobContext& ctx, SessionOptions& options) {
         else tracks = {ctx.tools.path(DataFile::AudioTrack)};
         ctx.events.step("Writing the audio session", 1, 2);
         const bool written = WriteToDisc(ctx, AudioSessionWrite(ctx.tools, options.burnerDevice, options.burnSpeed, tracks));
-        if (options.burnCddaTracks) RemoveCddaWorkFolder(ctx.tools);
+        if (options.burnCddaTracks) RemoveCddaWorkFolder(ctx);
         if (!written) return JobResult::Failed;
 
         const auto info = AskTheDisc(ctx, options, kMsinfoQuestion);

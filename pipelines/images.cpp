@@ -40,9 +40,22 @@ std::string PrepareAndAskOutput(JobContext& ctx, SessionOptions& options, int sa
     return ShowSave(ctx.ui, kAllFilesFilter, saveKind, kOverwritePrompt, options.cdLabel);
 }
 
-bool BuildIso(JobContext& ctx, const SessionOptions& options, const std::string& iso, int steps) {
+// The ISO of the folder, then the DiscJuggler image of it at `cdi`; each failure shows
+// its message and ends the job. The ISO is removed once the image exists.
+bool BuildIsoAndCdi(JobContext& ctx, const SessionOptions& options, const std::string& iso, const std::string& cdi,
+                    int steps) {
     ctx.events.step("Building the ISO image", 2, steps);
-    return RunForFile(ctx, ImageIsoCommand(ctx, options, iso), iso);
+    if (!RunForFile(ctx, ImageIsoCommand(ctx, options, iso), iso)) {
+        ctx.ui.message(MessageKind::Error, "Sorry, there was an error creating the ISO image.");
+        return false;
+    }
+    ctx.events.step("Building the DiscJuggler image", 3, steps);
+    if (!RunForFile(ctx, CdiBuilder(ctx.tools, iso, cdi, options.discFormat), cdi)) {
+        ctx.ui.message(MessageKind::Error, "Sorry, there was an error creating the DiscJuggler image.");
+        return false;
+    }
+    RemoveIfPresent(iso);
+    return true;
 }
 
 }  // namespace
@@ -66,16 +79,7 @@ JobResult Create_DiscJuggler_Image(JobContext& ctx, SessionOptions& options) {
         if (output.empty()) return JobResult::Ended;
         const std::string iso = ctx.workFile("data.iso");
         const Intermediates intermediates(ctx, {iso});
-        if (!BuildIso(ctx, options, iso, kSteps)) {
-            ctx.ui.message(MessageKind::Error, "Sorry, there was an error creating the ISO image.");
-            return JobResult::Failed;
-        }
-        ctx.events.step("Building the DiscJuggler image", 3, kSteps);
-        if (!RunForFile(ctx, CdiBuilder(ctx.tools, iso, output, options.discFormat), output)) {
-            ctx.ui.message(MessageKind::Error, "Sorry, there was an error creating the DiscJuggler image.");
-            return JobResult::Failed;
-        }
-        RemoveIfPresent(iso);
+        if (!BuildIsoAndCdi(ctx, options, iso, output, kSteps)) return JobResult::Failed;
         ctx.ui.message(MessageKind::Information,
                        "The " + FormatWord(options) + " DiscJuggler image was successfully created.");
         return JobResult::Succeeded;
@@ -92,16 +96,7 @@ JobResult Create_Nero_Image(JobContext& ctx, SessionOptions& options, NeroLayout
         const std::string iso = ctx.workFile("data.iso");
         const std::string cdi = ctx.workFile("data.cdi");
         const Intermediates intermediates(ctx, {iso, cdi});
-        if (!BuildIso(ctx, options, iso, kSteps)) {
-            ctx.ui.message(MessageKind::Error, "Sorry, there was an error creating the ISO image.");
-            return JobResult::Failed;
-        }
-        ctx.events.step("Building the DiscJuggler image", 3, kSteps);
-        if (!RunForFile(ctx, CdiBuilder(ctx.tools, iso, cdi, options.discFormat), cdi)) {
-            ctx.ui.message(MessageKind::Error, "Sorry, there was an error creating the DiscJuggler image.");
-            return JobResult::Failed;
-        }
-        RemoveIfPresent(iso);
+        if (!BuildIsoAndCdi(ctx, options, iso, cdi, kSteps)) return JobResult::Failed;
         ctx.events.step("Converting to a Nero image", 4, kSteps);
         if (!RunForFile(ctx, Converter(ctx.tools, cdi, layout, output), output)) {
             ctx.ui.message(MessageKind::Error, "Sorry, there was an error creating the Nero (" + word + ") image.");

@@ -1,5 +1,6 @@
 #include "pipelines/process.h"
 
+#include "pipelines/burns.h"
 #include "pipelines/images.h"
 #include "selfboot/file_io.h"
 #include "services/paths.h"
@@ -12,7 +13,6 @@ namespace {
 JobResult NeroDAO(JobContext& ctx, SessionOptions& options) { return Create_Nero_Image(ctx, options, NeroLayout::DAO); }
 JobResult NeroTAO(JobContext& ctx, SessionOptions& options) { return Create_Nero_Image(ctx, options, NeroLayout::TAO); }
 
-// The burn jobs' rows name no job yet; the burn pipelines take their place here.
 constexpr JobRow kJobTable[] = {
     {Mode::DiscJuggler, "Audio\\Data", "Are you sure you want to create a Audio\\Data DiscJuggler image?", Create_DiscJuggler_Image},
     {Mode::DiscJuggler, "Data\\Data", "Are you sure you want to create a Data\\Data DiscJuggler image?", Create_DiscJuggler_Image},
@@ -20,12 +20,12 @@ constexpr JobRow kJobTable[] = {
     {Mode::NeroDAO, "Data\\Data", "Are you sure you want to create a Data\\Data Nero DAO image?", NeroDAO},
     {Mode::NeroTAO, "Audio\\Data", "Are you sure you want to create a Audio\\Data Nero TAO image?", NeroTAO},
     {Mode::NeroTAO, "Data\\Data", "Are you sure you want to create a Data\\Data Nero TAO image?", NeroTAO},
-    {Mode::CDRecord, "Audio\\Data", "Are you sure you want to burn a Audio\\Data CD?", nullptr},
-    {Mode::CDRecord, "Data\\Data", "Are you sure you want to burn a Data\\Data CD?", nullptr},
-    {Mode::CDRecord, "Multisession", "Are you sure you want to burn a multisession CD?", nullptr},
-    {Mode::CDImageBurner, "CDI", "Are you sure you want to burn this CDI image?", nullptr},
-    {Mode::CDImageBurner, "CUE", "Are you sure you want to burn this CUE sheet?", nullptr},
-    {Mode::CDImageBurner, "ISO", "Are you sure you want to burn this ISO image?", nullptr},
+    {Mode::CDRecord, "Audio\\Data", "Are you sure you want to burn a Audio\\Data CD?", Burn_AudioData_CD},
+    {Mode::CDRecord, "Data\\Data", "Are you sure you want to burn a Data\\Data CD?", Burn_DataData_CD},
+    {Mode::CDRecord, "Multisession", "Are you sure you want to burn a multisession CD?", Burn_Multisession_CD},
+    {Mode::CDImageBurner, "CDI", "Are you sure you want to burn this CDI image?", Burn_DiscJuggler_Image},
+    {Mode::CDImageBurner, "CUE", "Are you sure you want to burn this CUE sheet?", Burn_CUE_sheet},
+    {Mode::CDImageBurner, "ISO", "Are you sure you want to burn this ISO image?", Burn_ISO_Image},
 };
 
 std::string LastThree(const std::string& text) {
@@ -60,7 +60,6 @@ JobResult Process(JobContext& ctx, SessionOptions& options) {
     }
     const std::optional<JobRow> row = FindJob(options);
     if (!row || !ctx.ui.ask(MessageKind::Question, row->question)) return JobResult::Ended;
-    if (!row->run) return JobResult::Ended;
     return row->run(ctx, options);
 }
 

@@ -16,7 +16,7 @@ struct JobRow {
     Mode mode;
     const char* key;       // the disc format's caption, or the image's last three characters
     const char* question;  // asked with the question icon, Yes and No
-    Pipeline run;          // none while that job is not built: the row then does nothing
+    Pipeline run;
 };
 
 // The row for the options: by mode and disc format in the folder modes, by the last

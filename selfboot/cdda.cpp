@@ -25,15 +25,15 @@ bool IsMp3(const std::string& name) {
 
 }  // namespace
 
-std::string CddaWorkFolder(const ToolRegistry& tools) { return tools.cddaFolder() + "/temp"; }
+std::string CddaWorkFolder(const JobContext& ctx) { return ctx.workFile("cdda/temp"); }
 
-std::string CddaTrackFile(const ToolRegistry& tools, std::size_t position) {
+std::string CddaTrackFile(const JobContext& ctx, std::size_t position) {
     char name[32];
     std::snprintf(name, sizeof name, "/track%02zu.wav", position);
-    return CddaWorkFolder(tools) + name;
+    return CddaWorkFolder(ctx) + name;
 }
 
-void RemoveCddaWorkFolder(const ToolRegistry& tools) { fs::remove_all(CddaWorkFolder(tools)); }
+void RemoveCddaWorkFolder(const JobContext& ctx) { fs::remove_all(CddaWorkFolder(ctx)); }
 
 bool SelectCddaTracks(JobContext& ctx, SessionOptions& options) {
     std::vector<std::string> chosen;
@@ -47,17 +47,17 @@ bool SelectCddaTracks(JobContext& ctx, SessionOptions& options) {
                                  }};
     if (!ctx.ui.selectCddaTracks(dialog)) return false;
 
-    fs::create_directories(CddaWorkFolder(ctx.tools));
+    fs::create_directories(CddaWorkFolder(ctx));
     const std::string stock = ctx.tools.path(DataFile::AudioTrack);
     std::vector<std::string> tracks{stock, stock, stock};
     for (std::size_t k = 0; k < chosen.size(); ++k) {
         const std::string source = ctx.tools.cddaFolder() + "/" + chosen[k];
-        const std::string out = CddaTrackFile(ctx.tools, k);
+        const std::string out = CddaTrackFile(ctx, k);
         fs::remove(out);
         const Command convert = IsMp3(chosen[k]) ? Mp3Decoder(ctx.tools, source, out) : AudioConverter(ctx.tools, source, out);
         // A track that did not convert would fail the burn, or burn as noise.
         if (!ctx.run(convert, ConsoleWindow::Shown).succeeded() || !FileExists(out)) {
-            RemoveCddaWorkFolder(ctx.tools);
+            RemoveCddaWorkFolder(ctx);
             ctx.ui.message(MessageKind::Error, "Sorry, there was an error converting the CDDA track " + chosen[k] + ".");
             return false;
         }

@@ -11,11 +11,12 @@
 
 namespace wk {
 
-// cdda/temp of the tools' application folder, where the converted tracks go.
-std::string CddaWorkFolder(const ToolRegistry& tools);
+// cdda/temp of the job's work folder, where the converted tracks go: the application
+// folder's own in the window program.
+std::string CddaWorkFolder(const JobContext& ctx);
 // The converted track of a position in the chosen list, counted from 0:
 // cdda/temp/track00.wav, ..., track99.wav, track100.wav.
-std::string CddaTrackFile(const ToolRegistry& tools, std::size_t position);
+std::string CddaTrackFile(const JobContext& ctx, std::size_t position);
 
 // Shows the dialog; after OK converts the chosen files in order (MP3 files by the MP3
 // decoder, the others by the audio converter) and sets options.cddaTrackList to the
@@ -25,6 +26,6 @@ std::string CddaTrackFile(const ToolRegistry& tools, std::size_t position);
 bool SelectCddaTracks(JobContext& ctx, SessionOptions& options);
 
 // Removes cdda/temp and all in it; nothing when it is not there.
-void RemoveCddaWorkFolder(const ToolRegistry& tools);
+void RemoveCddaWorkFolder(const JobContext& ctx);
 
 }  // namespace wk

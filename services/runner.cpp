@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -171,12 +172,16 @@ RunResult ProcessRunner::run(const Command& command, const RunOptions& options) 
     int status = 0;
     std::optional<Clock::time_point> terminatedAt;
     auto stillWaiting = [&] { return options.waitFor == WaitFor::ToolEnds ? !ended : outputOpen || !ended; };
+    // Once the output has ended the tool is about to exit: look again soon, then less
+    // often, so that its end is seen at once without spinning.
+    int napMilliseconds = 1;
     while (stillWaiting()) {
         if (outputOpen) {
             pollfd pfd{child.output, POLLIN, 0};
             if (::poll(&pfd, 1, kIdleMilliseconds) > 0) outputOpen = reader.readAvailable();
         } else {
-            ::usleep(kIdleMilliseconds * 1000);
+            ::usleep(napMilliseconds * 1000);
+            napMilliseconds = std::min(napMilliseconds * 2, kIdleMilliseconds);
         }
         if (!ended) {
             const pid_t done = ::waitpid(child.pid, &status, WNOHANG);

@@ -4,6 +4,7 @@
 // console during the ISO build and the success box are saved as pictures.
 #include "services/qt/qt_interaction.h"
 #include "tests/app/app_fixture.h"
+#include "virtual_drive.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -112,6 +113,41 @@ TEST_F(ProcessInTheWindow, DiscJugglerImageFromAFolder) {
         });
         boxes.message(MessageKind::Information, expected.back());
     }
+}
+
+// CD Image Burner mode: an ISO image burned onto the virtual recorder, the drive chosen
+// in the burner dialog, the recorder's run in the console.
+TEST_F(ProcessInTheWindow, IsoImageBurnedOntoTheVirtualDrive) {
+    vrtest::VirtualDrive drive;
+    drive.applyToProcess();
+    fs::remove(app / "tools" / "cdrecord");
+    fs::create_symlink(fs::path(WK_TEST_APP_DIR) / "tools" / "cdrecord", app / "tools" / "cdrecord");
+    app.write("Disc/README.TXT", "on the disc\n");
+    const fs::path iso = vrtest::BuildIso(app / "Disc", app / "game.iso", {});
+    window->cdImageBurnerClicked();
+    get<QLineEdit>("txtFilename")->setText(QString::fromStdString(iso.string()));
+    ui.answers = {true};
+    ui.choices = {"0"};
+    std::vector<std::string> consoles;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* console = window->toolConsole().window();
+        if (!console || !console->isVisible()) return;
+        const std::string text = console->findChild<QPlainTextEdit*>()->toPlainText().toStdString();
+        const std::string first = text.substr(0, text.find('\n'));
+        if (consoles.empty() || consoles.back() != first) consoles.push_back(first);
+    });
+    watch.start(0);
+    QTest::mouseClick(get<QWidget>("imgProcess"), Qt::LeftButton);
+    watch.stop();
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Are you sure you want to burn this ISO image?",
+                                                    "The ISO image was successfully written."}));
+    ASSERT_EQ(ui.burnerDialogs.size(), 1u);
+    EXPECT_TRUE(vrtest::IsoListing(drive.device(), 0, true).find("README.TXT") != std::string::npos);
+    ASSERT_FALSE(consoles.empty());
+    EXPECT_EQ(consoles.back().rfind("$ " + app.str() + "/tools/cdrecord -v gracetime=2 driveropts=burnfree -eject dev=", 0),
+              0u)
+        << consoles.back();
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ std::map<std::string, std::string> VirtualDrive::environment() const {
     return {{"PATH", std::string(WK_VIRTUAL_RECORDER_BIN) + ":/usr/bin:/bin"},
             {"WK_VIRTUAL_DRIVE", folder_.string()},
             {"WK_VIRTUAL_SCAN", scan_},
-            {"WK_VIRTUAL_FAIL_WRITE", failWrite_ == 0 ? "" : std::to_string(failWrite_)}};
+            {"WK_VIRTUAL_FAIL_WRITE", failWrite_ == 0 ? "" : std::to_string(failWrite_)},
+            {"WK_VIRTUAL_FAIL_MSINFO", failMsinfo_ ? "1" : ""}};
 }
 
 void VirtualDrive::applyToProcess() const {

@@ -26,6 +26,8 @@ public:
     void setScan(const std::string& mode) { scan_ = mode; }
     // The Nth write run from now on fails half-way; 0 for none.
     void failWrite(int run) { failWrite_ = run; }
+    // The multisession query fails from now on.
+    void failMultisessionQuery(bool fail) { failMsinfo_ = fail; }
     // PATH (the virtual wodim first) and the drive's variables.
     std::map<std::string, std::string> environment() const;
     // Puts environment() into this process's environment, for code that starts the
@@ -43,6 +45,7 @@ private:
     fs::path folder_;
     std::string scan_ = "devices";
     int failWrite_ = 0;
+    bool failMsinfo_ = false;
 };
 
 // genisoimage over a folder; `extra` comes before -o (for example -C 0,11702 or -M DEV).

@@ -18,7 +18,8 @@
 // WK_VIRTUAL_SCAN picks what the bus scan finds: "devices" (the default: the SCSI scan
 // fails as on most Linux machines and --devices lists the device file), "scsibus" (the
 // scan lists the drive at 1,0,0, which dev= also takes), "aspi" (the driver failure) or
-// "none". WK_VIRTUAL_FAIL_WRITE=N makes the Nth write run on this disc fail half-way.
+// "none". WK_VIRTUAL_FAIL_WRITE=N makes the Nth write run on this disc fail half-way;
+// WK_VIRTUAL_FAIL_MSINFO=1 makes the multisession query fail as on an unreadable disc.
 //
 // Started under any other name it is the tests' tool for the disc:
 //   virtual_recorder cdi OUTPUT   writes the disc out as a DiscJuggler image, every track
@@ -465,7 +466,12 @@ bool IsOurDrive(const std::string& device) {
 // On an open disc "START,NEXT" and a line feed; otherwise wodim's failure text, and
 // status 0 all the same, as wodim gives.
 int MultisessionInfo(const Disc& disc) {
-    if (disc.Blank()) {
+    const char* fail = std::getenv("WK_VIRTUAL_FAIL_MSINFO");
+    if (fail != nullptr && std::string(fail) == "1") {
+        std::fputs("wodim: Input/output error. read toc: scsi sendcmd: no error\n"
+                   "wodim: Cannot read TOC header\nwodim: Cannot read first writable address\n",
+                   stderr);
+    } else if (disc.Blank()) {
         std::fputs("wodim: Cannot read session offset\n", stderr);
     } else if (disc.closed) {
         std::fputs("wodim: Cannot read first writable address\n", stderr);

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# A 600 MiB selfboot folder into a CDI and into a Nero DAO image through wyvernkiln-cli,
+# against the same tools run by hand on the same folder (the ISO builder plus the CDI
+# builder, plus trackweld for the NRG): the wall time the job machinery adds. Best of
+# $RUNS runs each, warm page cache, one file system. Figures only; this is not a test.
+#   bench/image/run.sh [application folder] [work folder]
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/../.." && pwd)
+app=${1:-$root/build/wyvernkiln}
+work=${2:-${TMPDIR:-/tmp}/wk-image-bench}
+runs=${RUNS:-3}
+cli=$app/wyvernkiln-cli
+tools=$app/tools
+[ -x "$cli" ] || { echo "no program at $cli; build first" >&2; exit 1; }
+rm -rf "$work"
+mkdir -p "$work/game/DATA" "$work/out"
+trap 'rm -rf "$work"' EXIT
+
+# The folder: a main binary without any signature of the scanner, an IP.BIN naming it
+# (so that the job asks nothing), and 600 MiB of data files that do not compress.
+head -c 2000000 /dev/urandom > "$work/game/1ST_READ.BIN"
+{ head -c 96 /dev/zero; printf '1ST_READ.BIN    '; head -c $((32768 - 112)) /dev/zero; } > "$work/game/IP.BIN"
+for i in 1 2 3 4 5 6; do head -c $((100 * 1048576)) /dev/urandom > "$work/game/DATA/MOVIE$i.SFD"; done
+cat "$work"/game/DATA/* > /dev/null
+
+# Best wall time of $runs runs of the commands given as one shell line, in seconds.
+measure() {
+  local best="" t start end
+  for _ in $(seq "$runs"); do
+    rm -rf "$work/out"/* "$work/out"/.wyvernkiln-work-* "$work/data.iso" "$work/data.cdi"
+    sync
+    start=$(date +%s%N)
+    bash -c "$1" > /dev/null 2>&1
+    end=$(date +%s%N)
+    t=$(awk "BEGIN{print ($end - $start) / 1e9}")
+    if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
+  done
+  echo "$best"
+}
+
+iso="'$tools/mkisofs' -G '$work/game/IP.BIN' -V BENCH -C 0,11702 -R -J -l -o '$work/data.iso' '$work/game'"
+# By hand as the job does it, removing each intermediate once the next file is made.
+cdi_alone=$(measure "$iso && '$tools/cdi4dc' '$work/data.iso' '$work/out/bench.cdi' && rm '$work/data.iso'")
+cdi_cli=$(measure "'$cli' image '$work/game' -o '$work/out/bench.cdi' --label BENCH --yes --force")
+nrg_alone=$(measure "$iso && '$tools/cdi4dc' '$work/data.iso' '$work/data.cdi' && rm '$work/data.iso' && '$tools/trackweld' '$work/data.cdi' 1 '$work/out/bench.nrg' && rm '$work/data.cdi'")
+nrg_cli=$(measure "'$cli' image '$work/game' -o '$work/out/bench.nrg' --label BENCH --format nrg-dao --yes --force")
+
+printf 'folder: %s bytes\n' "$(du -sb "$work/game" | cut -f1)"
+printf '%-10s %12s %12s %9s\n' "" "tools alone" "through cli" "added"
+printf '%-10s %11.3fs %11.3fs %8.1f%%\n' "CDI" "$cdi_alone" "$cdi_cli" "$(awk "BEGIN{print ($cdi_cli / $cdi_alone - 1) * 100}")"
+printf '%-10s %11.3fs %11.3fs %8.1f%%\n' "NRG (DAO)" "$nrg_alone" "$nrg_cli" "$(awk "BEGIN{print ($nrg_cli / $nrg_alone - 1) * 100}")"

@@ -1,0 +1,186 @@
+#include "cli/burn.h"
+
+#include "cli/arguments.h"
+#include "cli/batch_interaction.h"
+#include "cli/cli_job.h"
+#include "cli/subcommands.h"
+#include "pipelines/commands.h"
+#include "pipelines/process.h"
+
+#include <cctype>
+#include "services/paths.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace wk::cli {
+
+const char* const kBurnHelp =
+    "usage: wyvernkiln-cli burn FOLDER --label LABEL --device DRIVE [options]\n"
+    "       wyvernkiln-cli burn IMAGE --device DRIVE [options]\n"
+    "\n"
+    "Burns a CD as the window's CDRecord and CD Image Burner modes do. A selfboot FOLDER\n"
+    "is prepared (main binary, IP.BIN, MR logo) and burned as an Audio/Data or Data/Data\n"
+    "disc, or added as one more session to a multisession disc. An IMAGE ending in .cdi,\n"
+    ".iso or .cue is burned as it is.\n"
+    "\n"
+    "  --device DRIVE         the drive, by its bus address (B,T,L) or device name as\n"
+    "                         wyvernkiln-cli drives lists it (stands for the burner dialog)\n"
+    "  --label LABEL          the CD label (folder burns)\n"
+    "  --layout LAYOUT        audio-data (default), data-data or multisession\n"
+    "  --tracks FILE...       music for the audio session of an audio-data disc, in order\n"
+    "                         (WAV or MP3; the files follow the FOLDER)\n"
+    "  --speed N              the burn speed (default 8)\n"
+    "  --multi                leave the disc open after an .iso or .cue image\n"
+    "  --merge                a multisession burn carries over the previous session's files\n"
+    "  --no-rock-ridge, --no-joliet, --no-level2\n"
+    "                         leave out an ISO setting (all three are on by default)\n"
+    "  --dummy                add the dummy file\n"
+    "  --mr-logo FILE         insert the MR logo FILE (a name of the iplogos folder or a path)\n"
+    "  --bootsector-only      IP.BIN only as the boot area, not as a file of the disc\n"
+    "  --main-binary NAME     the main binary, when the folder does not tell\n"
+    "  --yes                  answer every Yes/No question with Yes\n"
+    "\n"
+    "Questions work as in wyvernkiln-cli image: without --yes they are asked on the\n"
+    "terminal; with no terminal the run stops with exit status 2 and prints the question.\n"
+    "Without --device the run stops with status 2 and lists the drives found. The burned\n"
+    "images are kept in a private work folder beside the FOLDER or IMAGE only while the run\n"
+    "lasts.\n"
+    "\n"
+    "Exit status: 0 when the CD was written, 1 when the job failed (its message is\n"
+    "printed), 2 for a usage error or a question that could not be answered.\n";
+
+namespace {
+
+constexpr OptionSpec kOptions[] = {
+    {"--device", true},       {"--label", true},         {"--layout", true},     {"--tracks", false},
+    {"--speed", true},        {"--multi", false},        {"--merge", false},     {"--no-rock-ridge", false},
+    {"--no-joliet", false},   {"--no-level2", false},    {"--dummy", false},     {"--mr-logo", true},
+    {"--bootsector-only", false}, {"--main-binary", true}, {"--yes", false},
+};
+
+const char* const kBurnerCaption = "Select a CD burner...";
+const char* const kTracksCaption = "Select the CDDA tracks...";
+
+struct BurnRequest {
+    SessionOptions options;
+    std::optional<std::string> device;
+    std::vector<std::string> tracks;
+    std::optional<std::string> mainBinary;
+    bool yes = false;
+};
+
+bool IsImage(const std::string& path) {
+    std::string ending = path.size() >= 4 ? path.substr(path.size() - 4) : "";
+    for (char& c : ending) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ending == ".cdi" || ending == ".iso" || ending == ".cue";
+}
+
+BurnRequest ParseBurn(std::span<const std::string> args) {
+    const ParsedArgs parsed = ParseArgs(args, kOptions);
+    if (parsed.positionals.empty()) throw UsageError("give the FOLDER or IMAGE to burn");
+    BurnRequest request;
+    SessionOptions& options = request.options;
+    std::string input = parsed.positionals[0];
+    while (input.size() > 1 && input.back() == '/') input.pop_back();
+    request.device = parsed.value("--device");
+    options.burnSpeed = parsed.value("--speed").value_or("8");
+    if (options.burnSpeed.empty() || options.burnSpeed.find_first_not_of("0123456789") != std::string::npos)
+        throw UsageError("--speed is a whole number, not " + options.burnSpeed);
+    request.yes = parsed.has("--yes");
+
+    const bool image = !std::filesystem::is_directory(input) && IsImage(input);
+    if (image) {
+        options.mode = Mode::CDImageBurner;
+        options.imageFile = input;
+        for (const char* folderOnly : {"--label", "--layout", "--tracks", "--merge", "--dummy", "--mr-logo",
+                                       "--bootsector-only", "--main-binary"})
+            if (parsed.has(folderOnly)) throw UsageError(std::string(folderOnly) + " is for folder burns");
+        if (parsed.positionals.size() != 1) throw UsageError("give exactly one IMAGE");
+        options.multisession = parsed.has("--multi") ? 1 : 0;
+        return request;
+    }
+    if (parsed.has("--multi")) throw UsageError("--multi is for image burns; a folder burn has --layout multisession");
+    options.mode = Mode::CDRecord;
+    options.selfbootFolder = input;
+    const auto label = parsed.value("--label");
+    if (!label) throw UsageError("give the CD label with --label LABEL");
+    options.cdLabel = *label;
+    const std::string layout = parsed.value("--layout").value_or("audio-data");
+    if (layout == "audio-data") options.discFormat = DiscFormat::AudioData;
+    else if (layout == "data-data") options.discFormat = DiscFormat::DataData;
+    else if (layout == "multisession") options.discFormat = DiscFormat::Multisession;
+    else throw UsageError("--layout is audio-data, data-data or multisession, not " + layout);
+    if (parsed.has("--tracks")) {
+        if (options.discFormat != DiscFormat::AudioData) throw UsageError("--tracks is for audio-data discs");
+        request.tracks.assign(parsed.positionals.begin() + 1, parsed.positionals.end());
+        if (request.tracks.empty()) throw UsageError("give the music files after --tracks");
+        options.burnCddaTracks = true;
+    } else if (parsed.positionals.size() != 1) {
+        throw UsageError("give exactly one FOLDER (music files follow --tracks)");
+    }
+    options.mergePreviousSession = parsed.has("--merge") ? 1 : 0;
+    options.isoRockRidge = !parsed.has("--no-rock-ridge");
+    options.isoJoliet = !parsed.has("--no-joliet");
+    options.isoLevel2 = !parsed.has("--no-level2");
+    options.addDummyFile = parsed.has("--dummy");
+    options.bootsectorOnly = parsed.has("--bootsector-only");
+    if (const auto logo = parsed.value("--mr-logo")) {
+        options.insertMrLogo = true;
+        options.mrLogo = *logo;
+    }
+    request.mainBinary = parsed.value("--main-binary");
+    return request;
+}
+
+std::string Absolute(const std::string& path) {
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.string();
+}
+
+}  // namespace
+
+int RunBurn(std::span<const std::string> args) {
+    BurnRequest request;
+    try {
+        request = ParseBurn(args);
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "wyvernkiln-cli burn: %s\n(see wyvernkiln-cli burn --help)\n", error.what());
+        return kExitUsage;
+    }
+    SessionOptions& options = request.options;
+
+    BatchInteraction::Streams streams;
+    streams.terminal = ::isatty(STDIN_FILENO) != 0;
+    BatchInteraction ui(streams);
+    ui.setAssumeYes(request.yes);
+    ui.describeDialog("Select the Main binary...", "--main-binary NAME");
+    ui.describeDialog("Select a logo...", "--mr-logo FILE");
+    ui.describeDialog(kBurnerCaption, "--device DRIVE");
+    ui.describeDialog(kTracksCaption, "--tracks FILE...");
+    if (request.mainBinary) ui.answerDialog("Select the Main binary...", *request.mainBinary);
+    if (options.insertMrLogo) ui.answerDialog("Select a logo...", options.mrLogo);
+    if (request.device) ui.answerDialog(kBurnerCaption, *request.device);
+    std::string tracks;
+    for (const std::string& track : request.tracks) tracks += (tracks.empty() ? "" : "\n") + Absolute(track);
+    if (!tracks.empty()) ui.answerDialog(kTracksCaption, tracks);
+
+    const std::string input = options.mode == Mode::CDImageBurner ? options.imageFile : options.selfbootFolder;
+    const std::string parent = std::filesystem::path(Absolute(input)).parent_path().string();
+    CliJob job(parent, ui);
+    if (!job.ready()) {
+        std::fprintf(stderr, "error: cannot make a work folder in %s: %s\n", parent.c_str(), std::strerror(job.error()));
+        return kExitFailed;
+    }
+    options.selfbootFolder = options.selfbootFolder.empty() ? "" : Absolute(options.selfbootFolder);
+    options.imageFile = options.imageFile.empty() ? "" : Absolute(options.imageFile);
+    return job.run([&](JobContext& ctx) {
+        return Process(ctx, options) == JobResult::Succeeded ? kExitSuccess : kExitFailed;
+    });
+}
+
+}  // namespace wk::cli

@@ -1,0 +1,48 @@
+#include "cli/drives.h"
+
+#include "cli/cli_job.h"
+#include "cli/subcommands.h"
+#include "pipelines/burner.h"
+#include "pipelines/commands.h"
+
+#include <cstdio>
+
+namespace wk::cli {
+
+const char* const kDrivesHelp =
+    "usage: wyvernkiln-cli drives\n"
+    "\n"
+    "Lists the drives the recorder's bus scan finds, one a line: the name to give\n"
+    "wyvernkiln-cli burn --device, a tab, and the drive's vendor, product and revision.\n"
+    "\n"
+    "Exit status: 0 when a drive was found, 1 when none was (the reason is printed).\n";
+
+int RunDrives(std::span<const std::string> args) {
+    if (!args.empty()) {
+        std::fprintf(stderr, "wyvernkiln-cli drives: takes no arguments\n(see wyvernkiln-cli drives --help)\n");
+        return kExitUsage;
+    }
+    ProcessRunner runner;
+    RunOptions hidden;
+    hidden.window = ConsoleWindow::Hidden;
+    hidden.capture = true;
+    const DriveScan scan = ReadDriveScan(runner.run(BusScan(ToolRegistry(ProgramFolder())), hidden).output);
+    if (scan.aspiFailed) {
+        std::fputs("warning: the recorder could not load its driver\n", stderr);
+        return kExitFailed;
+    }
+    for (const std::string& entry : scan.entries) {
+        const std::string address = DriveAddress(entry);
+        std::string identification = entry.substr(0, entry.find(std::string(100, ' ')));
+        identification.erase(identification.find_last_not_of(' ') + 1);
+        std::printf("%s\t%s\n", address.c_str(), identification.c_str());
+    }
+    if (scan.failure) std::fprintf(stderr, "warning: a line of the bus scan could not be read: %s\n", scan.failure->what());
+    if (scan.entries.empty()) {
+        std::fputs("warning: Sorry, CDRecord did not return any CD-ROM drives.\n", stderr);
+        return kExitFailed;
+    }
+    return kExitSuccess;
+}
+
+}  // namespace wk::cli

@@ -1,0 +1,110 @@
+// wyvernkiln-cli burn and drives against the virtual recorder: the list of drives, a
+// folder and an image burned, the drive and the music given on the command line, and
+// the exit statuses of a missing drive, a usage error and a failed burn.
+#include "selfboot/ip_bin.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_folder.h"
+#include "virtual_drive.h"
+
+#include <gtest/gtest.h>
+
+namespace wk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kCli = std::string(WK_TEST_APP_DIR) + "wyvernkiln-cli";
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class CliBurn : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tmp.write("game/1ST_READ.BIN", std::string(5000, 'x'));
+        std::string ip(ipbin::kFileSize, '\0');
+        ip.replace(ipbin::kBootFileName.offset, 16, "1ST_READ.BIN    ");
+        tmp.write("game/IP.BIN", ip);
+    }
+    ProcessResult Cli(std::vector<std::string> args) const {
+        ProcessOptions options;
+        options.workingFolder = tmp.path();
+        options.env = drive.environment();
+        return RunProcess(kCli, args, options);
+    }
+
+    TempFolder tmp;
+    vrtest::VirtualDrive drive;
+};
+
+TEST_F(CliBurn, DrivesListsWhatTheScanFinds) {
+    const ProcessResult found = Cli({"drives"});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.out, drive.device() + "\tWKVIRT   Virtual CD-RW\n");
+    drive.setScan("scsibus");
+    EXPECT_EQ(Cli({"drives"}).out, "1,0,0\tWKVIRT   Virtual CD-RW    1.00\n");
+    drive.setScan("none");
+    const ProcessResult none = Cli({"drives"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_TRUE(Contains(none.err, "did not return any CD-ROM drives")) << none.err;
+}
+
+TEST_F(CliBurn, FolderWithMusicThenTheDiscIsClosed) {
+    vrtest::ToneWav(tmp / "song.wav", 44100, 2, 4.0);
+    const ProcessResult burned = Cli({"burn", "game", "--label", "GAME", "--device", drive.device(), "--yes",
+                                      "--speed", "4", "--tracks", "song.wav"});
+    ASSERT_EQ(burned.status, 0) << burned.err;
+    // The closing question, answered Yes by --yes.
+    EXPECT_TRUE(Contains(burned.err, "The CD was successfully written.")) << burned.err;
+    EXPECT_TRUE(Contains(burned.err, "speed=4")) << burned.err;  // the tools' command lines are shown
+    // Four audio tracks: the stock one three times and the song; then the data session.
+    EXPECT_TRUE(Contains(vrtest::IsoListing(drive.device(), 4 * 452 - 150 + 11400, true), "1ST_READ.BIN"));
+    EXPECT_TRUE(Contains(drive.msinfo(), "Cannot read first writable address"));
+    // Nothing of the run stays beside the folder.
+    for (const auto& entry : fs::directory_iterator(tmp.path()))
+        EXPECT_NE(entry.path().filename().string().rfind(".wyvernkiln-work", 0), 0u) << entry.path();
+}
+
+TEST_F(CliBurn, ImageLeftOpenWithMulti) {
+    const fs::path iso = vrtest::BuildIso(tmp / "game", tmp / "game.iso", {});
+    const ProcessResult burned = Cli({"burn", iso.string(), "--device", drive.device(), "--yes", "--multi"});
+    ASSERT_EQ(burned.status, 0) << burned.err;
+    EXPECT_TRUE(Contains(burned.out, "The ISO image was successfully written."));
+    EXPECT_TRUE(Contains(vrtest::IsoListing(drive.device(), 0, true), "1ST_READ.BIN"));
+    EXPECT_TRUE(Contains(drive.msinfo(), std::to_string(fs::file_size(iso) / 2048 + 2 + 11400)));
+}
+
+TEST_F(CliBurn, ExitStatuses) {
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string says;  // a part of standard error
+    } cases[] = {
+        {"no drive given: the drives are listed", {"burn", "game", "--label", "GAME", "--yes"}, 2, drive.device()},
+        {"a drive that is not there", {"burn", "game", "--label", "GAME", "--yes", "--device", "9,9,9"}, 2,
+         "no drive 9,9,9"},
+        {"no label", {"burn", "game", "--device", drive.device()}, 2, "--label"},
+        {"tracks on a data-data disc",
+         {"burn", "game", "--label", "G", "--layout", "data-data", "--tracks", "a.wav"}, 2, "--tracks"},
+        {"a folder option on an image", {"burn", "game.iso", "--label", "G"}, 2, "--label is for folder burns"},
+        {"the question with no terminal", {"burn", "game", "--label", "GAME", "--device", drive.device()}, 2,
+         "Are you sure you want to burn a Audio\\Data CD?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessResult r = Cli(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(Contains(r.err, c.says)) << r.err;
+    }
+    EXPECT_TRUE(Contains(drive.msinfo(), "Cannot read session offset"));  // nothing was written
+
+    drive.failWrite(1);
+    const ProcessResult failed = Cli({"burn", "game", "--label", "GAME", "--device", drive.device(), "--yes"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_TRUE(Contains(failed.err, "error: Sorry, there was an error writing the CD.")) << failed.err;
+    EXPECT_FALSE(Contains(failed.out + failed.err, "successfully")) << failed.out;
+}
+
+}  // namespace
+}  // namespace wk::test

@@ -1,0 +1,112 @@
+// The burn jobs' steps over the recording runner: the CDDA conversions and track list,
+// a bus scan with a line that cannot be read, and the multisession answer.
+#include "job_fixture.h"
+#include "pipelines/burner.h"
+#include "pipelines/burns.h"
+#include "selfboot/cdda.h"
+
+namespace wk::test {
+namespace {
+
+class BurnSteps : public JobFixture {
+protected:
+    void SetUp() override {
+        JobFixture::SetUp();
+        runner.scripts["mpg123"] = [](const Command& c) { return Made(ArgAfter(c, "-w"), "wav"); };
+        runner.scripts["sox"] = [](const Command& c) { return Made(c.args.back(), "wav"); };
+    }
+    std::string app(const std::string& name) const { return (root / "app" / name).string(); }
+    std::string track(const std::string& name) const { return work("cdda/temp/" + name); }
+};
+
+TEST_F(BurnSteps, CddaTracksAreConvertedInOrder) {
+    ui.choices = {"<none>", "song.mp3|intro.WAV|Live.MP3"};
+    ASSERT_TRUE(SelectCddaTracks(*ctx, options));
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Please select at least one CDDA track."});
+    ASSERT_EQ(runner.commands.size(), 3u);
+    EXPECT_EQ(runner.commands[0].program, app("tools/mpg123"));
+    EXPECT_EQ(runner.commands[0].args,
+              (std::vector<std::string>{"-r", "44100", "-w", track("track00.wav"), app("cdda/song.mp3")}));
+    EXPECT_EQ(runner.commands[1].program, app("tools/sox"));
+    EXPECT_EQ(runner.commands[1].args, (std::vector<std::string>{"-S", app("cdda/intro.WAV"), "-s", "-w", "-r", "44100",
+                                                                 "-c", "2", track("track01.wav")}));
+    EXPECT_EQ(runner.commands[2].program, app("tools/mpg123"));  // the extension in capitals
+    const std::string stock = app("tools/audio.raw");
+    EXPECT_EQ(options.cddaTrackList, (std::vector<std::string>{stock, stock, stock, track("track00.wav"),
+                                                               track("track01.wav"), track("track02.wav")}));
+    EXPECT_EQ(CddaTrackFile(*ctx, 10), track("track10.wav"));
+    EXPECT_EQ(CddaTrackFile(*ctx, 100), track("track100.wav"));
+}
+
+TEST_F(BurnSteps, CddaCancelAndFailedConversion) {
+    options.cddaTrackList = {"earlier"};
+    ui.choices = {""};
+    EXPECT_FALSE(SelectCddaTracks(*ctx, options));
+    EXPECT_TRUE(runner.commands.empty());
+    EXPECT_TRUE(ui.texts().empty());
+    EXPECT_EQ(options.cddaTrackList, std::vector<std::string>{"earlier"});
+
+    runner.scripts["sox"] = [](const Command&) { return Reply{1}; };
+    ui.choices = {"song.mp3|intro.wav|song.mp3"};
+    EXPECT_FALSE(SelectCddaTracks(*ctx, options));
+    EXPECT_EQ(runner.programs(), (std::vector<std::string>{"mpg123", "sox"}));  // it stops at the failure
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Sorry, there was an error converting the CDDA track intro.wav."});
+    EXPECT_FALSE(std::filesystem::exists(work("cdda/temp")));
+    EXPECT_EQ(options.cddaTrackList, std::vector<std::string>{"earlier"});
+}
+
+const char* const kGoodLine = "\t1,0,0\t100) 'HL-DT-ST' 'DVDRAM GH24NSD1 ' 'LG00' Removable CD-ROM\n";
+
+// The drives listed before a line the dialog cannot read are offered, after the error.
+TEST_F(BurnSteps, ScanLineThatCannotBeRead) {
+    runner.scripts["cdrecord"] = [](const Command&) {
+        return Reply{0, {}, std::string(kGoodLine) + "CD-ROM drives: 2\n" + kGoodLine};
+    };
+    ui.choices = {"0"};
+    EXPECT_TRUE(SelectBurner(*ctx, options));
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Form_Load - frmSelectCDBurner\r\n\r\n9 - Subscript out of range"});
+    ASSERT_EQ(ui.burnerDialogs.size(), 1u);
+    EXPECT_EQ(ui.burnerDialogs[0].entries.size(), 1u);
+    EXPECT_EQ(options.burnerDevice, "1,0,0");
+
+    ui = {};
+    runner.scripts["cdrecord"] = [](const Command&) { return Reply{0, {}, "\t1,0,0\t100) CD-ROM\n"}; };
+    EXPECT_FALSE(SelectBurner(*ctx, options));  // nothing listed: the job ends after the error
+    EXPECT_EQ(ui.texts(),
+              std::vector<std::string>{"Form_Load - frmSelectCDBurner\r\n\r\n5 - Invalid procedure call or argument"});
+    EXPECT_TRUE(ui.burnerDialogs.empty());
+}
+
+TEST(MultisessionAnswer, TwoNumbersAndOneLineEnd) {
+    const auto info = ReadMultisessionAnswer("0,11702\n");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->sessionOffset, "0,11702");
+    EXPECT_EQ(info->nextWritable, 11702);
+    EXPECT_EQ(ReadMultisessionAnswer("11702,25204\r")->sessionOffset, "11702,25204");
+    EXPECT_FALSE(ReadMultisessionAnswer("wodim: Cannot read session offset\ncdrecord: cannot read it\n"));
+    for (const char* odd : {"0,\n", "0,11702", "0,11702\r\n", "0,abc\n", "", "0,99999999999\n"}) {
+        SCOPED_TRACE(odd);
+        try {
+            ReadMultisessionAnswer(odd);
+            ADD_FAILURE() << "taken as an answer";
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.number(), 13);
+        }
+    }
+}
+
+// An answer after whose comma no whole number stands is an unexpected failure of the job.
+TEST_F(BurnSteps, AnswerWithoutANumberEndsInTheErrorReport) {
+    runner.scripts["cdrecord"] = [](const Command& c) {
+        if (c.args.front() == "-scanbus") return Reply{0, {}, kGoodLine};
+        if (c.args.back() == "-msinfo") return Reply{0, {}, "0,eleven\n"};
+        return Reply{};
+    };
+    ui.choices = {"0"};
+    EXPECT_EQ(Burn_AudioData_CD(*ctx, options), JobResult::Failed);
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Burn_AudioData_CD - modCDburn\r\n\r\n13 - Type mismatch"});
+    EXPECT_EQ(runner.programs(), (std::vector<std::string>{"cdrecord", "cdrecord", "cdrecord"}));
+}
+
+}  // namespace
+}  // namespace wk::test

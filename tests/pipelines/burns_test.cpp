@@ -1,0 +1,428 @@
+// The burn jobs end to end: the real tools (genisoimage, cdi4dc, cdirip, mpg123, sox, the
+// cdrecord adapter) over a selfboot folder made here, burning onto the virtual recorder,
+// and the disc read back by independent readers: the descriptor walk of the CDI it
+// writes out, iat and isoinfo over that image or over the drive's device file.
+#include "cdi_walk.h"
+#include "cdi_writer.h"
+#include "output_file.h"
+#include "pipelines/burns.h"
+#include "selfboot/ip_bin.h"
+#include "tests/support/scripted_interaction.h"
+#include "virtual_drive.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+namespace wk::test {
+namespace {
+
+namespace fs = std::filesystem;
+using tools_test::readFile;
+using tools_test::run;
+
+const char* const kClosing = "The CD was successfully written.\r\nDo you want to delete the burned CD images?";
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::vector<std::uint8_t> Bytes(const fs::path& file, std::int64_t sector, std::size_t count) {
+    const auto all = readFile(file);
+    const std::size_t from = std::size_t(sector) * 2048;
+    if (all.size() < from + count) return {};
+    return {all.begin() + std::ptrdiff_t(from), all.begin() + std::ptrdiff_t(from + count)};
+}
+
+std::int64_t Sectors(const fs::path& file) { return std::int64_t(fs::file_size(file) / 2048); }
+
+// The selfboot folder, a private application folder whose tools/ is the build's, the
+// work folder and the virtual drive, with the user choosing the drive first.
+class BurnJobs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(root / "app" / "cdda");
+        fs::create_directory_symlink(fs::path(WK_TEST_APP_DIR) / "tools", root / "app" / "tools");
+        fs::create_directories(root / "work");
+        folder = MakeFolder("my game", "1ST_READ.BIN");
+        options.selfbootFolder = folder.string();
+        options.cdLabel = "MYGAME";
+        drive.applyToProcess();
+        ctx = std::make_unique<JobContext>(
+            JobContext{ui, runner, events, ToolRegistry((root / "app").string()), (root / "work").string() + "/"});
+        ui.choices = {"0"};
+    }
+
+    fs::path MakeFolder(const std::string& name, const std::string& file) {
+        const fs::path where = root / name;
+        root.write(name + "/" + file, std::string(5000, 'x'));
+        std::string ip(ipbin::kFileSize, '\0');
+        for (std::size_t k = 0x3800; k < ip.size(); ++k) ip[k] = char(k * 7);
+        ip.replace(ipbin::kBootFileName.offset, 16, "1ST_READ.BIN    ");
+        root.write(name + "/IP.BIN", ip);
+        return where;
+    }
+
+    std::vector<std::uint8_t> IpBin() const { return readFile(folder / "IP.BIN"); }
+    std::string Tree(std::int64_t sessionStart) const {
+        return vrtest::IsoListing(drive.device(), sessionStart, true);
+    }
+    cditest::CdiWalk Walk() const { return cditest::WalkCdi(readFile(drive.exportCdi())); }
+    std::string work(const std::string& name) const { return (root / "work" / name).string(); }
+
+    TempFolder root;
+    fs::path folder;
+    vrtest::VirtualDrive drive;
+    SessionOptions options;
+    ScriptedInteraction ui;
+    ProcessRunner runner;
+    JobEvents events;
+    std::unique_ptr<JobContext> ctx;
+};
+
+// The disc read back: the data session at 11702, built for that place, with the folder's
+// IP.BIN as its system area and the main binary in its tree.
+TEST_F(BurnJobs, AudioDataDisc) {
+    ui.answers = {true};
+    ASSERT_EQ(Burn_AudioData_CD(*ctx, options), JobResult::Succeeded);
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{kClosing});
+    EXPECT_FALSE(fs::exists(work("data02.iso")));  // Yes deletes the burned image
+
+    const fs::path cdi = drive.exportCdi();
+    const cditest::CdiWalk walk = cditest::WalkCdi(readFile(cdi));
+    ASSERT_EQ(walk.sessions.size(), 2u);
+    ASSERT_EQ(walk.sessions[0].tracks.size(), 1u);
+    EXPECT_EQ(walk.sessions[0].tracks[0].mode, 0u);
+    EXPECT_EQ(walk.sessions[0].tracks[0].length, 302);
+    ASSERT_EQ(walk.sessions[1].tracks.size(), 1u);
+    EXPECT_EQ(walk.sessions[1].tracks[0].start, 11702u);
+    EXPECT_EQ(walk.sessions[1].tracks[0].mode, 2u);  // XA, from -xa
+    EXPECT_EQ(Bytes(drive.device(), 11702, 32768), IpBin());
+
+    const fs::path found = root / "found.iso";
+    const auto iat = run("/usr/bin/iat", {cdi.string(), found.string()});
+    ASSERT_EQ(iat.status, 0) << iat.err;
+    EXPECT_TRUE(Contains(vrtest::IsoListing(found, 11702, false), "1ST_READ.BIN"));
+    // The disc is closed.
+    EXPECT_TRUE(Contains(drive.msinfo(), "Cannot read first writable address"));
+}
+
+TEST_F(BurnJobs, DataDataDisc) {
+    for (const bool bootsectorOnly : {false, true}) {
+        SCOPED_TRACE(bootsectorOnly ? "boot sector only" : "IP.BIN in the tree too");
+        vrtest::VirtualDrive fresh;
+        fresh.applyToProcess();
+        ui = {};
+        ui.choices = {"0"};
+        ui.answers = {false};
+        options.bootsectorOnly = bootsectorOnly;
+        ASSERT_EQ(Burn_DataData_CD(*ctx, options), JobResult::Succeeded);
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{kClosing});
+        ASSERT_TRUE(fs::exists(work("data01.iso")));  // No keeps the images
+        ASSERT_TRUE(fs::exists(work("data02.iso")));
+
+        const std::int64_t first = Sectors(work("data01.iso"));
+        const cditest::CdiWalk walk = cditest::WalkCdi(readFile(fresh.exportCdi()));
+        ASSERT_EQ(walk.sessions.size(), 2u);
+        EXPECT_EQ(walk.sessions[0].tracks[0].start, 0u);
+        // After session 1 of `first` sectors and its 2 run-out blocks: + 11400.
+        EXPECT_EQ(walk.sessions[1].tracks[0].start, std::uint32_t(first + 2 + 11400));
+        const std::string tree = vrtest::IsoListing(fresh.device(), 0, true);
+        EXPECT_TRUE(Contains(tree, "1ST_READ.BIN"));
+        EXPECT_EQ(Contains(tree, "IP.BIN"), !bootsectorOnly) << tree;
+        EXPECT_EQ(Bytes(fresh.device(), first + 11402, 32768), IpBin());
+    }
+}
+
+// Two music tracks: a stereo WAV and a mono MP3 made here, which the recorder takes only
+// because the MP3 decoder writes two channels.
+TEST_F(BurnJobs, AudioDataDiscWithCddaTracks) {
+    const fs::path cdda = root / "app" / "cdda";
+    vrtest::ToneWav(cdda / "tone.wav", 44100, 2, 5.0);
+    vrtest::ToneWav(root / "mono.wav", 22050, 1, 5.0);
+    ASSERT_EQ(run("/usr/bin/lame", {"--quiet", (root / "mono.wav").string(), (cdda / "Mono.MP3").string()}).status, 0);
+    options.burnCddaTracks = true;
+    ui.choices = {"0", "tone.wav|Mono.MP3"};
+    ui.answers = {false};
+    ASSERT_EQ(Burn_AudioData_CD(*ctx, options), JobResult::Succeeded);
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{kClosing});
+    EXPECT_FALSE(fs::exists(work("cdda/temp")));
+
+    const cditest::CdiWalk walk = Walk();
+    ASSERT_EQ(walk.sessions.size(), 2u);
+    const auto& audio = walk.sessions[0].tracks;
+    ASSERT_EQ(audio.size(), 5u);  // the stock track three times, then the two
+    EXPECT_EQ(audio[0].length, 302);
+    EXPECT_EQ(audio[3].length, 375 + 2);  // 5 seconds
+    EXPECT_NEAR(audio[4].length, 375 + 2, 10);
+    // Session 2 where the drive said, after the last track's run-out and the gap.
+    EXPECT_EQ(walk.sessions[1].tracks[0].start, audio[4].start + std::uint32_t(audio[4].length) + 11400);
+    EXPECT_TRUE(Contains(Tree(walk.sessions[1].tracks[0].start), "1ST_READ.BIN"));
+}
+
+TEST_F(BurnJobs, TwoMultisessionBurnsMerged) {
+    options.discFormat = DiscFormat::Multisession;
+    options.selfbootFolder = MakeFolder("first", "FIRST.TXT").string();
+    ui.answers = {true, false};  // the disc is blank; keep the image
+    ASSERT_EQ(Burn_Multisession_CD(*ctx, options), JobResult::Succeeded);
+    EXPECT_EQ(ui.texts()[0],
+              "There was an error getting the multisession information. If\r\nthis CD is blank, click Yes. Otherwise "
+              "click No and check\r\nyour CD.");
+    EXPECT_TRUE(fs::exists(work("data.iso")));
+
+    options.selfbootFolder = MakeFolder("second", "SECOND.TXT").string();
+    options.mergePreviousSession = 1;
+    ui = {};
+    ui.choices = {"0"};
+    ui.answers = {true};
+    ASSERT_EQ(Burn_Multisession_CD(*ctx, options), JobResult::Succeeded);
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"The multisession CD was successfully written.\r\nDo you want to "
+                                                   "delete the burned CD image?"});
+    EXPECT_FALSE(fs::exists(work("data.iso")));
+
+    std::string answer = drive.msinfo();  // still open
+    ASSERT_TRUE(Contains(answer, ",")) << answer;
+    const std::int64_t last = std::stoll(answer.substr(0, answer.find(',')));
+    EXPECT_GT(last, 11400);
+    const std::string tree = Tree(last);
+    EXPECT_TRUE(Contains(tree, "FIRST.TXT")) << tree;
+    EXPECT_TRUE(Contains(tree, "SECOND.TXT")) << tree;
+}
+
+TEST_F(BurnJobs, MultisessionOnADiscThatAnswersNothing) {
+    options.discFormat = DiscFormat::Multisession;
+    const std::string blankQuestion =
+        "There was an error getting the multisession information. If\r\nthis CD is blank, click Yes. Otherwise "
+        "click No and check\r\nyour CD.";
+    const std::string readQuestion =
+        "There was an error getting the multisession information. Do\r\nyou want to read the error CDRecord gave?";
+    ui.answers = {false, true};  // not blank; show the error
+    EXPECT_EQ(Burn_Multisession_CD(*ctx, options), JobResult::Failed);
+    const auto texts = ui.texts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], blankQuestion);
+    EXPECT_EQ(texts[1], readQuestion);
+    EXPECT_TRUE(Contains(texts[2], "Cannot read session offset")) << texts[2];
+    EXPECT_FALSE(fs::exists(work("data.iso")));
+    EXPECT_TRUE(Contains(drive.msinfo(), "Cannot read session offset"));
+}
+
+// A CDI of cdi4dc for each layout, burned through cdirip.
+TEST_F(BurnJobs, DiscJugglerImagesOfBothLayouts) {
+    for (const bool dataData : {false, true}) {
+        SCOPED_TRACE(dataData ? "Data/Data" : "Audio/Data");
+        vrtest::VirtualDrive fresh;
+        fresh.applyToProcess();
+        const fs::path iso = vrtest::BuildIso(folder, root / "game.iso",
+                                              dataData ? std::vector<std::string>{"-G", (folder / "IP.BIN").string()}
+                                                       : std::vector<std::string>{"-G", (folder / "IP.BIN").string(),
+                                                                                  "-C", "0,11702"});
+        const fs::path cdi = root / "game.cdi";
+        std::vector<std::string> args{iso.string(), cdi.string()};
+        if (dataData) args.push_back("-d");
+        ASSERT_EQ(run(tools_test::toolPath("cdi4dc"), args).status, 0);
+        root.write("work/temp/s01t01.wav", "an earlier image's track");
+        options.imageFile = cdi.string();
+        ui = {};
+        ui.choices = {"0"};
+        ui.answers = {true};
+        ASSERT_EQ(Burn_DiscJuggler_Image(*ctx, options), JobResult::Succeeded);
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{"The DiscJuggler image was successfully written.\r\nDo you "
+                                                       "want to delete the ripped files?"});
+        EXPECT_FALSE(fs::exists(work("temp")));
+
+        const cditest::CdiWalk walk = cditest::WalkCdi(readFile(fresh.exportCdi()));
+        ASSERT_EQ(walk.sessions.size(), 2u);
+        EXPECT_EQ(walk.sessions[0].tracks[0].mode, dataData ? 2u : 0u);
+        const std::uint32_t second = dataData ? std::uint32_t(Sectors(iso) + 11402) : 11702u;
+        EXPECT_EQ(walk.sessions[1].tracks[0].start, second);
+        EXPECT_EQ(Bytes(fresh.device(), second, 32768), IpBin());
+        EXPECT_TRUE(Contains(vrtest::IsoListing(fresh.device(), dataData ? 0 : 11702, true), "1ST_READ.BIN"));
+    }
+}
+
+// A DiscJuggler image written by the CDI builder's library: `music` tracks of 5 seconds
+// in session 1, the folder's ISO built for `dataStart` in session 2 (a start of 0 takes
+// the one the layout gives), and a third session when asked.
+fs::path MusicImage(const fs::path& dir, const fs::path& folder, int music, std::uint32_t dataStart,
+                    bool thirdSession = false) {
+    std::vector<cdi4dc::SessionSource> sessions(1);
+    for (int k = 0; k < music; ++k)
+        sessions[0].push_back({cdi4dc::TrackMode::Audio, 375, cdi4dc::kPregap,
+                               [k](std::uint64_t first, std::size_t count, std::uint8_t* into, std::size_t stride) {
+                                   for (std::size_t i = 0; i < count; ++i)
+                                       std::memset(into + i * stride, int(first + i + std::uint64_t(k)) | 1, 2352);
+                               }});
+    sessions.push_back({{cdi4dc::TrackMode::Mode2, 0, cdi4dc::kPregap, nullptr}});
+    const std::uint32_t start =
+        dataStart == 0 ? cdi4dc::LayOut(sessions, "music.cdi", "").sessions[1].tracks[0].start : dataStart;
+    const fs::path iso = vrtest::BuildIso(folder, dir / "music.iso",
+                                          {"-G", (folder / "IP.BIN").string(), "-C", "0," + std::to_string(start)});
+    const std::vector<std::uint8_t> bytes = readFile(iso);
+    sessions[1][0].sectors = std::uint32_t(bytes.size() / 2048);
+    sessions[1][0].read = [&bytes](std::uint64_t first, std::size_t count, std::uint8_t* into, std::size_t stride) {
+        for (std::size_t i = 0; i < count; ++i) std::memcpy(into + i * stride, bytes.data() + (first + i) * 2048, 2048);
+    };
+    if (thirdSession) sessions.push_back({{cdi4dc::TrackMode::Mode2, 300, cdi4dc::kPregap, nullptr}});
+    cdi4dc::Disc disc = cdi4dc::LayOut(sessions, "music.cdi", "");
+    disc.sessions[1].tracks[0].start = start;
+    const fs::path cdi = dir / "music.cdi";
+    cditools::OutputFile out(cdi);
+    struct Sink : cdi4dc::ImageSink {
+        cditools::OutputFile& out;
+        explicit Sink(cditools::OutputFile& o) : out(o) {}
+        void WriteAt(std::uint64_t offset, const void* data, std::size_t size) override { out.WriteAt(offset, data, size); }
+    } sink(out);
+    cdi4dc::WriteImage(sink, disc, sessions);
+    out.Commit();
+    return cdi;
+}
+
+// Three music tracks before the data session, named by their disc track numbers
+// (s01t01.wav to s01t03.wav, s02t04.iso): all three go into session 1.
+TEST_F(BurnJobs, DiscJugglerImageWithThreeMusicTracks) {
+    options.imageFile = MusicImage(root.path(), folder, 3, 0).string();
+    ui.answers = {false};
+    ASSERT_EQ(Burn_DiscJuggler_Image(*ctx, options), JobResult::Succeeded);
+    EXPECT_TRUE(fs::exists(work("temp/s02t04.iso")));  // No keeps the ripped files
+    const cditest::CdiWalk walk = Walk();
+    ASSERT_EQ(walk.sessions.size(), 2u);
+    ASSERT_EQ(walk.sessions[0].tracks.size(), 3u);
+    // 3 tracks of 375 + 2 after pregaps of 150, then the 11400 of the first session.
+    EXPECT_EQ(walk.sessions[1].tracks[0].start, 3u * 527 - 150 + 11400);
+    EXPECT_TRUE(Contains(Tree(3 * 527 - 150 + 11400), "1ST_READ.BIN"));
+}
+
+TEST_F(BurnJobs, DiscJugglerImagesRefusedBeforeWriting) {
+    const struct {
+        const char* name;
+        int music;
+        std::uint32_t dataStart;
+        bool third;
+        std::string says;
+        bool sessionOneWritten;
+    } cases[] = {
+        {"data built for another sector", 3, 11702, false,
+         "The data session of this image was built to start at sector 11702, but the CD's next\r\nwritable sector is "
+         "12831. Such a CD would not boot, so the data session was not written.",
+         true},
+        {"three sessions", 1, 0, true, "Sorry, this DiscJuggler image cannot be burned.", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vrtest::VirtualDrive fresh;
+        fresh.applyToProcess();
+        ui = {};
+        ui.choices = {"0"};
+        options.imageFile = MusicImage(root.path(), folder, c.music, c.dataStart, c.third).string();
+        EXPECT_EQ(Burn_DiscJuggler_Image(*ctx, options), JobResult::Failed);
+        ASSERT_EQ(ui.texts().size(), 1u);
+        EXPECT_TRUE(Contains(ui.texts()[0], c.says)) << ui.texts()[0];
+        if (c.sessionOneWritten) {
+            EXPECT_EQ(fresh.msinfo(), "0,12831\n");
+        } else {
+            EXPECT_TRUE(Contains(fresh.msinfo(), "Cannot read session offset"));
+        }
+    }
+}
+
+TEST_F(BurnJobs, IsoAndCueImages) {
+    const fs::path iso = vrtest::BuildIso(folder, root / "game.iso", {});
+    // The CUE sheet's bin: the ISO's sectors as raw Mode 1 sectors, user data at 16.
+    const auto user = readFile(iso);
+    std::vector<std::uint8_t> raw(user.size() / 2048 * 2352, 0);
+    for (std::size_t s = 0; s < user.size() / 2048; ++s)
+        std::memcpy(raw.data() + s * 2352 + 16, user.data() + s * 2048, 2048);
+    tools_test::writeFile(root / "game.bin", raw);
+    root.write("game.cue", "FILE \"game.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+    const struct {
+        const char* name;
+        std::string image;
+        int multisession;
+        JobResult (*job)(JobContext&, SessionOptions&);
+        const char* done;
+    } cases[] = {
+        {"ISO", iso.string(), 0, Burn_ISO_Image, "The ISO image was successfully written."},
+        {"ISO, disc left open", iso.string(), 1, Burn_ISO_Image, "The ISO image was successfully written."},
+        {"CUE", (root / "game.cue").string(), 0, Burn_CUE_sheet, "The CUE sheet was successfully written."},
+        {"CUE, disc left open", (root / "game.cue").string(), 1, Burn_CUE_sheet,
+         "The CUE sheet was successfully written."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vrtest::VirtualDrive fresh;
+        fresh.applyToProcess();
+        ui = {};
+        ui.choices = {"0"};
+        options.imageFile = c.image;
+        options.multisession = c.multisession;
+        ASSERT_EQ(c.job(*ctx, options), JobResult::Succeeded);
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{c.done});
+        EXPECT_TRUE(Contains(vrtest::IsoListing(fresh.device(), 0, true), "1ST_READ.BIN"));
+        EXPECT_EQ(Contains(fresh.msinfo(), "Cannot read first writable address"), c.multisession == 0);
+    }
+}
+
+// Every way a burn can go wrong ends with its message and never with a success.
+TEST_F(BurnJobs, FailurePaths) {
+    const std::string writeError = "Sorry, there was an error writing the CD.\r\nDo you want to read the error CDRecord gave?";
+    const struct {
+        const char* name;
+        std::function<void(vrtest::VirtualDrive&)> setUp;
+        std::vector<std::string> said;  // the texts; "~" before one: a part of it
+    } cases[] = {
+        {"the driver fails", [](vrtest::VirtualDrive& d) { d.setScan("aspi"); },
+         {"CDRecord was not able to load your ASPI driver. Make sure\r\nthat you have one installed before continuing."}},
+        {"no drive", [](vrtest::VirtualDrive& d) { d.setScan("none"); },
+         {"Sorry, CDRecord did not return any CD-ROM drives."}},
+        {"the multisession query fails", [](vrtest::VirtualDrive& d) { d.failMultisessionQuery(true); },
+         {"There was an error getting the multisession information.\r\nDo you want to read the error CDRecord gave?",
+          "~Cannot read first writable address"}},
+        {"the data session fails half-way", [](vrtest::VirtualDrive& d) { d.failWrite(2); },
+         {writeError, "~A write error occured."}},
+        {"the disc is closed", [&](vrtest::VirtualDrive& d) {
+             ASSERT_EQ(d.cdrecord({"dev=" + d.device(), tools_test::toolPath("audio.raw")}).status, 0);
+         },
+         {writeError, "~the disk is closed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vrtest::VirtualDrive fresh;
+        c.setUp(fresh);
+        fresh.applyToProcess();
+        ui = {};
+        ui.choices = {"0"};
+        ui.answers = {true};
+        const JobResult result = Burn_AudioData_CD(*ctx, options);
+        EXPECT_EQ(result, c.said.size() == 1 ? JobResult::Ended : JobResult::Failed);
+        const auto texts = ui.texts();
+        ASSERT_EQ(texts.size(), c.said.size());
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            if (c.said[k].front() == '~') EXPECT_TRUE(Contains(texts[k], c.said[k].substr(1))) << texts[k];
+            else EXPECT_EQ(texts[k], c.said[k]);
+        }
+    }
+}
+
+// A rip that fails writes nothing to the disc.
+TEST_F(BurnJobs, RipThatFailsWritesNothing) {
+    const fs::path iso = vrtest::BuildIso(folder, root / "game.iso", {"-C", "0,11702"});
+    const fs::path cdi = root / "game.cdi";
+    ASSERT_EQ(run(tools_test::toolPath("cdi4dc"), {iso.string(), cdi.string()}).status, 0);
+    // The descriptor stays whole at the end; the data track's sectors lose their middle.
+    auto bytes = readFile(cdi);
+    const std::size_t cut = std::size_t(fs::file_size(iso) / 2048) * 2336 / 2;
+    bytes.erase(bytes.begin() + 452 * 2352, bytes.begin() + std::ptrdiff_t(452 * 2352 + cut));
+    tools_test::writeFile(cdi, bytes);
+    options.imageFile = cdi.string();
+    ui.answers = {true};
+    EXPECT_EQ(Burn_DiscJuggler_Image(*ctx, options), JobResult::Failed);
+    const auto texts = ui.texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "Sorry, there was an error ripping the DiscJuggler image.\r\nDo you want to read the error the "
+                        "ripper gave?");
+    EXPECT_TRUE(Contains(texts[1], "cdirip")) << texts[1];
+    EXPECT_TRUE(Contains(drive.msinfo(), "Cannot read session offset"));
+}
+
+}  // namespace
+}  // namespace wk::test
