@@ -1,7 +1,7 @@
 #include "cli/batch_interaction.h"
 
-#include "selfboot/file_io.h"
 #include "services/dialogs.h"
+#include "services/folder_listing.h"
 #include "services/paths.h"
 
 #include <filesystem>
@@ -11,21 +11,12 @@
 namespace wk::cli {
 namespace {
 
-// The files the dialog would list: its pattern is "" or "*.ext".
+// The files the dialog would list.
 std::string Candidates(const FileListDialog& dialog) {
     std::string list;
     std::error_code ec;
     if (!std::filesystem::is_directory(dialog.folder, ec)) return list;
-    const std::string_view pattern = dialog.pattern;
-    for (const std::string& name : selfboot::ListFiles(dialog.folder)) {
-        if (pattern.size() > 1 && pattern.front() == '*') {
-            const std::string_view tail = pattern.substr(1);
-            if (name.size() < tail.size() ||
-                !selfboot::EqualIgnoringCase(std::string_view(name).substr(name.size() - tail.size()), tail))
-                continue;
-        }
-        list += "\n  " + name;
-    }
+    for (const std::string& name : ListFolderFiles(dialog.folder, dialog.pattern)) list += "\n  " + name;
     return list;
 }
 
@@ -141,7 +132,7 @@ bool BatchInteraction::selectCddaTracks(const CddaTrackDialog& dialog) {
     std::string files;
     std::error_code ec;
     if (std::filesystem::is_directory(dialog.folder, ec))
-        for (const std::string& name : selfboot::ListFiles(dialog.folder)) files += "\n  " + name;
+        for (const std::string& name : ListFolderFiles(dialog.folder)) files += "\n  " + name;
     const std::string answer = AnswerOf(dialogAnswers_, dialogOptions_, caption, files);
     std::vector<std::string> chosen;
     std::size_t from = 0;

@@ -35,8 +35,6 @@ void Seek(std::FILE* file, std::uint64_t offset) {
     if (::fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) throw systemError(errno);
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
-
 }  // namespace
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) { return ReadWholeFile(path, nullptr); }
@@ -92,25 +90,6 @@ void RemoveFile(const std::string& path) {
     if (::remove(path.c_str()) != 0) throw systemError(errno);
 }
 
-std::vector<std::string> ListFiles(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) throw systemError(ec.value());
-    for (fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) throw systemError(ec.value());
-        std::string name = it->path().filename().string();
-        std::error_code typeError;
-        if (name.front() != '.' && it->is_regular_file(typeError)) names.push_back(std::move(name));
-    }
-    if (ec) throw systemError(ec.value());
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                            [](char x, char y) { return Lower(x) < Lower(y); });
-    });
-    return names;
-}
-
 std::string FindIgnoringCase(const std::string& folder, std::string_view name) {
     // The exact spelling first: it is the common case and needs no listing.
     const std::string exact = folder + "/" + std::string(name);
@@ -124,10 +103,6 @@ std::string FindIgnoringCase(const std::string& folder, std::string_view name) {
         if (EqualIgnoringCase(entry, name)) return folder + "/" + entry;
     }
     return {};
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 std::string UpperCase(std::string text) {

@@ -1,8 +1,9 @@
 // File work shared by the selfboot steps: whole-file reads, writes at an offset into an
-// existing file, folder listings, and the trap that turns an error into the standard
-// error box of a procedure.
+// existing file, a name looked up in any letter case, and the trap that turns an error
+// into the standard error box of a procedure.
 #pragma once
 
+#include "services/folder_listing.h"
 #include "services/interaction.h"
 
 #include <cstdint>
@@ -30,13 +31,10 @@ void WriteAt(const std::string& path, std::uint64_t offset, std::span<const std:
 void WriteNewFile(const std::string& path, std::initializer_list<std::span<const std::uint8_t>> pieces);
 void RemoveFile(const std::string& path);
 
-// The names of the plain files of a folder, without subfolders and without hidden
-// (dot) files, sorted; the same files the selection dialogs list.
-std::vector<std::string> ListFiles(const std::string& folder);
 // folder + "/" + the name of the entry that equals name in any letter case, or "".
 std::string FindIgnoringCase(const std::string& folder, std::string_view name);
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b);
+using wk::EqualIgnoringCase;
 std::string UpperCase(std::string text);
 
 // Runs body; when it raises an error, shows the standard error box

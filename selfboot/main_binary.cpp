@@ -214,7 +214,7 @@ const char* KindWord(BinaryKind kind) {
 }  // namespace
 
 std::string AutomaticMainBinary(const std::string& folder) {
-    const std::vector<std::string> files = selfboot::ListFiles(folder);
+    const std::vector<std::string> files = ListFolderFiles(folder);
     if (files.size() == 1) return folder + "/" + files[0];
     if (files.size() == 2) {
         if (selfboot::EqualIgnoringCase(files[0], "IP.BIN")) return folder + "/" + files[1];

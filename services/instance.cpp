@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <utility>
 
 namespace wk {
@@ -38,9 +38,14 @@ bool InstanceLock::acquire(const std::string& lockFile) {
 }
 
 std::string DefaultInstanceLockFile() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime) return std::string(runtime) + "/wyvernkiln.lock";
-    return "/tmp/wyvernkiln-" + std::to_string(::getuid()) + ".lock";
+    // From the user id alone: a place taken from the environment would let a copy
+    // started with XDG_RUNTIME_DIR and one started without it both run.
+    const uid_t uid = ::getuid();
+    const std::string runtime = "/run/user/" + std::to_string(uid);
+    struct stat info {};
+    if (::stat(runtime.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == uid)
+        return runtime + "/wyvernkiln.lock";
+    return "/tmp/wyvernkiln-" + std::to_string(uid) + ".lock";
 }
 
 }  // namespace wk

@@ -1,5 +1,5 @@
 // The single-copy test: one running Wyvernkiln per user. The first copy holds a lock
-// on a file in the user's runtime folder for as long as it runs; the system drops the
+// on a file in the user's runtime folder (or a per-user file in /tmp) for as long as it runs; the system drops the
 // lock when the process ends, however it ends.
 #pragma once
 
@@ -24,7 +24,8 @@ private:
     int fd_ = -1;
 };
 
-// $XDG_RUNTIME_DIR/wyvernkiln.lock, or /tmp/wyvernkiln-<uid>.lock without one.
+// /run/user/<uid>/wyvernkiln.lock when the user has that folder, else
+// /tmp/wyvernkiln-<uid>.lock; never taken from the environment.
 std::string DefaultInstanceLockFile();
 
 }  // namespace wk

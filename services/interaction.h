@@ -26,7 +26,7 @@ enum class FileListKind { Plain, MrLogo };
 struct FileListDialog {
     std::string caption;
     std::string folder;
-    std::string pattern;  // for example "*.mr"; "" lists every file
+    std::string pattern;  // for example "*.mr", or "*.wav;*.mp3"; "" lists every file
     FileListKind kind = FileListKind::Plain;
     std::function<bool(const std::string& selected)> accept;
 };

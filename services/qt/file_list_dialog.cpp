@@ -1,9 +1,10 @@
 #include "services/qt/file_list_dialog.h"
 
+#include "services/error.h"
+#include "services/folder_listing.h"
 #include "services/qt/logo_preview.h"
 
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -12,11 +13,13 @@
 namespace wk {
 
 QStringList ListFolderFiles(const QString& folder, const QString& pattern) {
-    QDir dir(folder);
-    if (!pattern.isEmpty()) dir.setNameFilters(pattern.split(QLatin1Char(';')));
-    dir.setFilter(QDir::Files | QDir::NoDotAndDotDot);
-    dir.setSorting(QDir::Name | QDir::IgnoreCase);
-    return dir.entryList();
+    QStringList names;
+    try {
+        for (const std::string& name : ListFolderFiles(folder.toLocal8Bit().toStdString(), pattern.toLocal8Bit().toStdString()))
+            names << QString::fromLocal8Bit(name.data(), qsizetype(name.size()));
+    } catch (const RuntimeError&) {
+    }
+    return names;
 }
 
 FileListSelectionDialog::FileListSelectionDialog(const FileListDialog& request, QWidget* owner)

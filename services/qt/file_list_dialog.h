@@ -7,6 +7,7 @@
 #include "services/interaction.h"
 
 #include <QDialog>
+#include <QStringList>
 
 class QListWidget;
 
@@ -33,9 +34,8 @@ private:
     LogoPreview* preview_ = nullptr;
 };
 
-// The plain files of the folder whose names match the pattern (letter case ignored, as
-// the file lists of the program always did; several patterns apart by ';', "" matches
-// all), sorted by name.
+// The one folder listing (services/folder_listing.h) for the Qt lists; an unreadable
+// folder lists nothing.
 QStringList ListFolderFiles(const QString& folder, const QString& pattern);
 
 }  // namespace wk

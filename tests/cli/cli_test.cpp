@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <fstream>
+
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -144,6 +148,32 @@ TEST_F(Cli, ExistingOutputIsReplacedOnlyWithForce) {
     run = Image({"game", "-o", "out/disc.cdi", "--label", "WKTEST", "--yes", "--force"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(tmp.read("out/disc.cdi"), "mine");
+}
+
+// SIGTERM (as from `make` on Ctrl-C or a timeout) cancels the job: the running tool is
+// ended, and neither its partial output nor the work folder stays.
+TEST_F(Cli, TerminateCancelsTheJobAndLeavesNothing) {
+    // A copy of the program in an application folder whose ISO builder hangs halfway.
+    fs::create_directories(tmp / "app" / "tools");
+    fs::copy_file(kCli, tmp / "app" / "wyvernkiln-cli");
+    const fs::path builder = tmp / "app" / "tools" / "mkisofs";
+    std::ofstream(builder) << "#!/bin/sh\nwhile [ $# -gt 0 ]; do [ \"$1\" = -o ] && out=$2; shift; done\n"
+                           << "echo half > \"$out\"\ntouch '" << (tmp / "started").string() << "'\nexec sleep 30\n";
+    fs::permissions(builder, fs::perms::owner_all);
+    fs::remove(tmp / "game" / "prog.elf");
+    tmp.write("game/1ST_READ.BIN", std::string(3000, 'g'));
+    std::string ip(32768, '\0');
+    tmp.write("game/IP.BIN", ip.replace(0x60, 16, "1ST_READ.BIN    "));
+    ProcessOptions options;
+    options.workingFolder = tmp.path();
+    const int pid = StartProcess(tmp / "app" / "wyvernkiln-cli",
+                                 {"image", "game", "-o", "out/disc.cdi", "--label", "WKTEST", "--yes"}, options);
+    for (int i = 0; i < 500 && !fs::exists(tmp / "started"); ++i) ::usleep(10000);
+    ASSERT_TRUE(fs::exists(tmp / "started")) << "the builder never ran";
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(WaitForProcess(pid), 1);
+    EXPECT_TRUE(Names(tmp / "out").empty()) << "a partial output or the work folder was left";
+    EXPECT_EQ(Names(tmp / "game"), (std::vector<std::string>{"1ST_READ.BIN", "IP.BIN", "data"}));
 }
 
 TEST_F(Cli, ExitStatusesOfUsageErrorsAndFailedJobs) {

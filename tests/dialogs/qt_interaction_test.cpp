@@ -149,6 +149,22 @@ TEST_F(SelectionDialog, ListsMatchingFilesAndRefusesAnEmptySelection) {
     EXPECT_EQ(offered, (std::vector<std::string>{"", "b.mr"}));
 }
 
+// The dialog lists what every file list of the program lists, in the same order: letter
+// case ignored in ASCII only, so É (C3 89) comes before é (C3 A9), which Qt's own
+// listing would put the other way round.
+TEST_F(SelectionDialog, ListsTheFolderAsEveryFileListDoes) {
+    for (const char* name : {"\xC3\xA9" "1.mr", "\xC3\x89" "2.mr"}) Touch(folder.filePath(QString::fromUtf8(name)));
+    QStringList shown;
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<FileListSelectionDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        for (int row = 0; row < dialog->list()->count(); ++row) shown << dialog->list()->item(row)->text();
+        dialog->reject();
+    });
+    EXPECT_FALSE(ui.selectFile(Request("Select a logo...", "*.mr")));
+    EXPECT_EQ(shown, (QStringList{"A.MR", "b.mr", QString::fromUtf8("\xC3\x89" "2.mr"), QString::fromUtf8("\xC3\xA9" "1.mr")}));
+}
+
 TEST_F(SelectionDialog, DoubleClickChoosesAndCancelIsCanceled) {
     const FileListDialog request = Request("Select the Main binary...", "");
     OnNextModal([&](QWidget* w) {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
+
+#include <unistd.h>
 
 using namespace tools_test;
 
@@ -71,4 +75,40 @@ TEST(Newfile, UsageAndErrorsLeaveNoFile) {
     writeText(path, "earlier");
     EXPECT_EQ(newfile({"-1", path}).status, 2);
     EXPECT_EQ(readFile(path), std::vector<std::uint8_t>({'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+}
+
+// Killed while writing, by any of the signals a user or a job's cancel sends, the file
+// makers leave the complete file or none, and never their temporary file.
+TEST(ToolsKilledWhileWriting, LeaveNoTemporaryFile) {
+    TempDir dir;
+    writeFile(dir / "input.bin", std::vector<std::uint8_t>(96u << 20, 0x5A));
+    const struct {
+        const char* tool;
+        std::vector<std::string> args;
+        const char* output;
+    } cases[] = {
+        {"scramble", {(dir / "input.bin").string(), (dir / "out.bin").string()}, "out.bin"},
+        {"newfile", {"1000000000", (dir / "dummy.dat").string()}, "dummy.dat"},
+    };
+    for (const auto& c : cases) {
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            for (int delayMs : {5, 40}) {
+                SCOPED_TRACE(std::string(c.tool) + " signal " + std::to_string(signal) + " after " + std::to_string(delayMs) + " ms");
+                const int pid = wk::test::StartProcess(toolPath(c.tool), c.args);
+                ::usleep(static_cast<useconds_t>(delayMs) * 1000);
+                ::kill(pid, signal);
+                wk::test::WaitForProcess(pid);
+                std::vector<std::string> names;
+                for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+                std::sort(names.begin(), names.end());
+                std::vector<std::string> complete = {"input.bin", c.output};
+                std::sort(complete.begin(), complete.end());
+                const bool finished = names == complete;
+                std::string left;
+                for (const std::string& name : names) left += " " + name;
+                EXPECT_TRUE(names == std::vector<std::string>{"input.bin"} || finished) << "left:" << left;
+                std::filesystem::remove(dir / c.output);
+            }
+        }
+    }
 }
