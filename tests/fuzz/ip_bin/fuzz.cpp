@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include <unistd.h>
+#include "tests/fuzz/scratch.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!(wk::ReadDiscHeader(again) == expected)) std::abort();
         }
     }
-    static const std::string file = "fuzz-" + std::to_string(::getpid()) + ".bin";
+    static const std::string file = (fuzzscratch::Folder() / "fuzz.bin").string();
     std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), std::streamsize(size));
     try {
         const std::string name = wk::ipbin::ReadBootFileName(file);

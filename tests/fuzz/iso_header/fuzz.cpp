@@ -4,7 +4,7 @@
 // the ISO holds them), and zeros after it.
 #include "selfboot/dummy_file.h"
 
-#include <unistd.h>
+#include "tests/fuzz/scratch.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,14 +17,7 @@
 namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const fs::path work =
-        (fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::current_path()) / ("wk-isoheader-" + std::to_string(::getpid()));
-    static const struct Cleanup {
-        ~Cleanup() {
-            std::error_code ec;
-            fs::remove_all(work, ec);
-        }
-    } cleanup;
+    static const fs::path work = fuzzscratch::Folder();
     static const std::vector<std::uint8_t> ipBin = [] {
         std::vector<std::uint8_t> bytes(32768);
         for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = std::uint8_t(i * 7 + 1);
