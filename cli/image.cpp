@@ -3,6 +3,8 @@
 #include "cli/arguments.h"
 #include "cli/batch_interaction.h"
 #include "cli/cli_job.h"
+#include "cli/folder_options.h"
+#include "cli/header_options.h"
 #include "cli/subcommands.h"
 #include "pipelines/images.h"
 #include "pipelines/process.h"
@@ -36,6 +38,7 @@ const char* const kImageHelp =
     "  --mr-logo FILE         insert the MR logo FILE (a name of the iplogos folder or a path)\n"
     "  --bootsector-only      IP.BIN only as the boot area, not as a file of the disc\n"
     "  --main-binary NAME     the main binary, when the folder does not tell\n"
+    WK_CLI_HEADER_OPTIONS_HELP
     "  --yes                  answer every Yes/No question with Yes\n"
     "  --force                replace an existing OUTPUT\n"
     "\n"
@@ -68,7 +71,7 @@ struct ImageRequest {
 };
 
 ImageRequest ParseImage(std::span<const std::string> args) {
-    const ParsedArgs parsed = ParseArgs(args, kOptions);
+    const ParsedArgs parsed = ParseArgs(args, WithHeaderOptions(kOptions));
     if (parsed.positionals.size() != 1) throw UsageError("give exactly one FOLDER");
     ImageRequest request;
     SessionOptions& options = request.options;
@@ -92,16 +95,8 @@ ImageRequest ParseImage(std::span<const std::string> args) {
     else if (layout == "data-data") options.discFormat = DiscFormat::DataData;
     else throw UsageError("--layout is audio-data or data-data, not " + layout);
 
-    options.isoRockRidge = !parsed.has("--no-rock-ridge");
-    options.isoJoliet = !parsed.has("--no-joliet");
-    options.isoLevel2 = !parsed.has("--no-level2");
-    options.addDummyFile = parsed.has("--dummy");
-    options.bootsectorOnly = parsed.has("--bootsector-only");
-    if (const auto logo = parsed.value("--mr-logo")) {
-        options.insertMrLogo = true;
-        options.mrLogo = *logo;
-    }
-    request.mainBinary = parsed.value("--main-binary");
+    ReadFolderOptions(parsed, options, request.mainBinary);
+    ApplyHeaderOptions(parsed, options.discHeader);
     request.yes = parsed.has("--yes");
     request.force = parsed.has("--force");
     return request;
@@ -128,10 +123,7 @@ int RunImage(std::span<const std::string> args) {
     BatchInteraction ui(streams);
     ui.setAssumeYes(request.yes);
     ui.setSavePath(request.output, request.force);
-    ui.describeDialog("Select the Main binary...", "--main-binary NAME");
-    ui.describeDialog("Select a logo...", "--mr-logo FILE");
-    if (request.mainBinary) ui.answerDialog("Select the Main binary...", *request.mainBinary);
-    if (options.insertMrLogo) ui.answerDialog("Select a logo...", options.mrLogo);
+    AnswerFolderDialogs(ui, options, request.mainBinary);
 
     // Refused before the folder is touched, rather than after its preparation.
     const std::string target =

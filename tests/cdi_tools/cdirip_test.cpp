@@ -6,6 +6,7 @@
 
 #include "cdi_walk.h"
 #include "support.h"
+#include "tests/trackweld/cdi_fixture.h"
 
 namespace cditest {
 namespace {
@@ -101,6 +102,47 @@ TEST(Cdirip, AudioTrackKeepsItsSamples) {
     ASSERT_EQ(wav.size(), 44 + trackBytes);
     EXPECT_TRUE(std::equal(samples.begin(), samples.end(), wav.begin() + 44));
     EXPECT_EQ(Soxi(temp / "s01t01.wav", "-s"), std::to_string(300 * 588));
+}
+
+// A disc with CDDA tracks: an audio session of four tracks, then the data session. Each
+// track comes out as its own file, numbered across the disc, with its own samples.
+TEST(Cdirip, SessionOfSeveralTracksGivesAFileEach) {
+    namespace fx = trackweld::fixture;
+    const std::int32_t lengths[] = {302, 310, 450, 333};
+    fx::Session audio;
+    std::uint32_t start = 0;
+    for (std::int32_t length : lengths) {
+        audio.tracks.push_back(fx::MakeTrack(0, 2, 150, length, start));
+        start += std::uint32_t(150 + length);
+    }
+    const fx::Session data{{fx::MakeTrack(2, 1, 150, 40, start + 11250)}};
+    const std::vector<std::uint8_t> image = fx::Build({0x80000006, {audio, data}});
+    TempDir dir;
+    WriteFile(dir / "cdda.cdi", image);
+    fs::create_directory(dir / "temp");
+    const RunResult r = RunRip(dir / "cdda.cdi", dir / "temp");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Listing(dir / "temp"),
+              (std::vector<std::string>{"s01t01.wav", "s01t02.wav", "s01t03.wav", "s01t04.wav", "s02t05.iso"}));
+    // Track k's samples are its sectors after the pregap, where the fixture put them.
+    std::size_t offset = 0;
+    for (std::size_t k = 0; k < std::size(lengths); ++k) {
+        const fs::path wav = dir / "temp" / ("s01t0" + std::to_string(k + 1) + ".wav");
+        SCOPED_TRACE(wav.filename().string());
+        EXPECT_EQ(Soxi(wav, "-s"), std::to_string(lengths[k] * 588));
+        const std::vector<std::uint8_t> bytes = ReadFile(wav);
+        const std::size_t samples = std::size_t(lengths[k]) * 2352;
+        ASSERT_EQ(bytes.size(), 44 + samples);
+        EXPECT_TRUE(std::equal(bytes.begin() + 44, bytes.end(), image.begin() + std::ptrdiff_t(offset + 150 * 2352)));
+        offset += std::size_t(150 + lengths[k]) * 2352;
+    }
+    // The data track: the 2,048 user bytes of each 2,336-byte unit after the pregap.
+    const std::vector<std::uint8_t> iso = ReadFile(dir / "temp" / "s02t05.iso");
+    ASSERT_EQ(iso.size(), 40u * 2048);
+    for (std::size_t s = 0; s < 40; ++s)
+        ASSERT_TRUE(std::equal(iso.begin() + std::ptrdiff_t(s * 2048), iso.begin() + std::ptrdiff_t(s * 2048 + 2048),
+                               image.begin() + std::ptrdiff_t(offset + (150 + s) * 2336 + 8)))
+            << "sector " << s;
 }
 
 // Files of an earlier rip would be burnt as this image's tracks (an old s01t01.wav makes
