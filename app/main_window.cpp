@@ -389,11 +389,12 @@ void MainWindow::browseClicked() {
     }
 }
 // The job runs here, on the window's thread; the runner keeps the window repainting and
-// takes no input while a tool runs. The application folder holds the tools; the work
-// folder is the one of this application folder's kind (itself when portable).
+// takes no input while a tool runs, but for the tool console's Cancel, which cancels this
+// job. The application folder holds the tools; the work folder is the one of this
+// application folder's kind (itself when portable).
 void MainWindow::processClicked() {
     if (!interaction_) return;
-    JobEvents events;
+    ConsoleJob events(console_);
     JobContext ctx{*interaction_, *runner_, events, ToolRegistry(AppFolder()), WorkFolder()};
     Process(ctx, session_);
 }

@@ -3,18 +3,56 @@
 // saved for later), so no second job can start. A tool run with showWindow 1 gets a
 // console window with the command and the tool's live output; it closes when the tool ends.
 // Given to a ProcessRunner as its watcher.
+//
+// Under the output the console shows the job's step ("Step 2 of 3: building the
+// DiscJuggler image"), a bar with the tool's own progress read from what it prints (a
+// moving bar when it prints no figure), the time the step should still take, and
+// Cancel: the one control that works during a job. Cancel cancels the job whose
+// ConsoleJob is attached; during a disc write it asks first.
 #pragma once
 
+#include "services/job.h"
+#include "services/progress.h"
 #include "services/runner.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QStringDecoder>
 
+class QLabel;
+class QMessageBox;
 class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
 class QWidget;
 
 namespace wk {
+
+class ToolConsole;
+
+// A job's events as the tool console shows them; its cancel comes from the console's
+// Cancel button. One for each job, alive while the job runs.
+class ConsoleJob : public JobEvents {
+public:
+    explicit ConsoleJob(ToolConsole& console);
+    ~ConsoleJob() override;
+    ConsoleJob(const ConsoleJob&) = delete;
+    ConsoleJob& operator=(const ConsoleJob&) = delete;
+
+    void step(std::string_view text, int index, int count) override;
+    void progress(std::optional<double> percent) override;
+
+private:
+    ToolConsole& console_;
+};
+
+// The question before a disc write is stopped.
+inline constexpr const char* kStopWritingQuestion =
+    "The disc is being written. A disc whose writing is stopped may be unusable.\r\nDo you want to stop?";
+
+// Whether the command writes a disc: the recorder with a track or a cue sheet, not one
+// of its queries.
+bool WritesDisc(const Command& command);
 
 class ToolConsole : public QObject, public ToolWatcher {
     Q_OBJECT
@@ -30,13 +68,31 @@ public:
     // The open console window, or none.
     QWidget* window() const { return window_; }
 
+    // Cancel, as the button does: asks first during a disc write, then cancels the
+    // attached job. Without a job it does nothing.
+    void cancelClicked();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class ConsoleJob;
+    void showStep();
+    void showProgress(std::optional<double> percent);
+
     QWidget* mainWindow_;
     QPointer<QWidget> window_;
     QPlainTextEdit* text_ = nullptr;
+    QLabel* step_ = nullptr;
+    QProgressBar* bar_ = nullptr;
+    QLabel* remaining_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPointer<QMessageBox> question_;
+    ConsoleJob* job_ = nullptr;
+    std::string stepText_;
+    ProgressScanner scanner_;
+    StepClock clock_;
+    bool writingDisc_ = false;
     QStringDecoder decoder_;
     // The last line, still open: text after a carriage return writes it anew, as a
     // terminal shows progress lines; CR LF ends it as LF does.

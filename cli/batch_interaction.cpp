@@ -30,10 +30,13 @@ std::string AnswerOf(const std::map<std::string, std::string>& answers, const st
     throw UnansweredQuestion(caption + how + "; the choices are:" + choices);
 }
 
-// A path as the dialog's folder names it, so that a file elsewhere is taken as written.
+// The answer as the dialog's folder names it: a name of that folder as it is; any other
+// existing file (a path, or a name in the working folder) named from the folder, so that
+// the file the user meant is taken; "" when it names no file.
 std::string NameInFolder(const std::string& name, const std::string& folder) {
-    if (name.find('/') == std::string::npos) return name;
     std::error_code ec;
+    if (name.find('/') == std::string::npos && std::filesystem::exists(folder + "/" + name, ec)) return name;
+    if (!std::filesystem::is_regular_file(name, ec)) return {};
     const auto relative = std::filesystem::relative(std::filesystem::absolute(name, ec), folder, ec);
     return !ec && !relative.empty() ? relative.string() : name;
 }
@@ -108,9 +111,9 @@ bool BatchInteraction::selectFile(const FileListDialog& dialog) {
     const std::string how = option == dialogOptions_.end() ? "" : " (answer with " + option->second + ")";
     if (answer == dialogAnswers_.end())
         throw UnansweredQuestion(dialog.caption + how + "; the choices are:" + Candidates(dialog));
-    // A path names its file from the dialog's folder, so that a file elsewhere is taken
-    // as the user wrote it.
-    if (dialog.accept(NameInFolder(answer->second, dialog.folder))) return true;
+    const std::string name = NameInFolder(answer->second, dialog.folder);
+    if (name.empty()) throw UnansweredQuestion(dialog.caption + ": no file " + answer->second + how);
+    if (dialog.accept(name)) return true;
     throw UnansweredQuestion(dialog.caption + ": " + answer->second + " was refused" + how);
 }
 
@@ -119,8 +122,13 @@ bool BatchInteraction::selectBurner(const BurnerDialog& dialog) {
     std::string drives;
     for (const std::string& address : dialog.addresses) drives += "\n  " + address;
     const std::string device = AnswerOf(dialogAnswers_, dialogOptions_, caption, drives);
+    // A device name may be another name of a listed one, such as /dev/cdrom for /dev/sr0.
+    const auto names = [&](const std::string& address) {
+        std::error_code ec;
+        return address == device || std::filesystem::equivalent(address, device, ec);
+    };
     for (std::size_t k = 0; k < dialog.addresses.size(); ++k)
-        if (dialog.addresses[k] == device) {
+        if (names(dialog.addresses[k])) {
             if (dialog.accept(int(k))) return true;
             break;
         }

@@ -3,6 +3,7 @@
 #include "cli/arguments.h"
 #include "cli/batch_interaction.h"
 #include "cli/cli_job.h"
+#include "cli/folder_options.h"
 #include "cli/subcommands.h"
 #include "pipelines/commands.h"
 #include "pipelines/process.h"
@@ -123,16 +124,7 @@ BurnRequest ParseBurn(std::span<const std::string> args) {
         throw UsageError("give exactly one FOLDER (music files follow --tracks)");
     }
     options.mergePreviousSession = parsed.has("--merge") ? 1 : 0;
-    options.isoRockRidge = !parsed.has("--no-rock-ridge");
-    options.isoJoliet = !parsed.has("--no-joliet");
-    options.isoLevel2 = !parsed.has("--no-level2");
-    options.addDummyFile = parsed.has("--dummy");
-    options.bootsectorOnly = parsed.has("--bootsector-only");
-    if (const auto logo = parsed.value("--mr-logo")) {
-        options.insertMrLogo = true;
-        options.mrLogo = *logo;
-    }
-    request.mainBinary = parsed.value("--main-binary");
+    ReadFolderOptions(parsed, options, request.mainBinary);
     return request;
 }
 
@@ -158,12 +150,9 @@ int RunBurn(std::span<const std::string> args) {
     streams.terminal = ::isatty(STDIN_FILENO) != 0;
     BatchInteraction ui(streams);
     ui.setAssumeYes(request.yes);
-    ui.describeDialog("Select the Main binary...", "--main-binary NAME");
-    ui.describeDialog("Select a logo...", "--mr-logo FILE");
+    AnswerFolderDialogs(ui, options, request.mainBinary);
     ui.describeDialog(kBurnerCaption, "--device DRIVE");
     ui.describeDialog(kTracksCaption, "--tracks FILE...");
-    if (request.mainBinary) ui.answerDialog("Select the Main binary...", *request.mainBinary);
-    if (options.insertMrLogo) ui.answerDialog("Select a logo...", options.mrLogo);
     if (request.device) ui.answerDialog(kBurnerCaption, *request.device);
     std::string tracks;
     for (const std::string& track : request.tracks) tracks += (tracks.empty() ? "" : "\n") + Absolute(track);

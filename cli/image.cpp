@@ -3,6 +3,7 @@
 #include "cli/arguments.h"
 #include "cli/batch_interaction.h"
 #include "cli/cli_job.h"
+#include "cli/folder_options.h"
 #include "cli/subcommands.h"
 #include "pipelines/images.h"
 #include "pipelines/process.h"
@@ -92,16 +93,7 @@ ImageRequest ParseImage(std::span<const std::string> args) {
     else if (layout == "data-data") options.discFormat = DiscFormat::DataData;
     else throw UsageError("--layout is audio-data or data-data, not " + layout);
 
-    options.isoRockRidge = !parsed.has("--no-rock-ridge");
-    options.isoJoliet = !parsed.has("--no-joliet");
-    options.isoLevel2 = !parsed.has("--no-level2");
-    options.addDummyFile = parsed.has("--dummy");
-    options.bootsectorOnly = parsed.has("--bootsector-only");
-    if (const auto logo = parsed.value("--mr-logo")) {
-        options.insertMrLogo = true;
-        options.mrLogo = *logo;
-    }
-    request.mainBinary = parsed.value("--main-binary");
+    ReadFolderOptions(parsed, options, request.mainBinary);
     request.yes = parsed.has("--yes");
     request.force = parsed.has("--force");
     return request;
@@ -128,10 +120,7 @@ int RunImage(std::span<const std::string> args) {
     BatchInteraction ui(streams);
     ui.setAssumeYes(request.yes);
     ui.setSavePath(request.output, request.force);
-    ui.describeDialog("Select the Main binary...", "--main-binary NAME");
-    ui.describeDialog("Select a logo...", "--mr-logo FILE");
-    if (request.mainBinary) ui.answerDialog("Select the Main binary...", *request.mainBinary);
-    if (options.insertMrLogo) ui.answerDialog("Select a logo...", options.mrLogo);
+    AnswerFolderDialogs(ui, options, request.mainBinary);
 
     // Refused before the folder is touched, rather than after its preparation.
     const std::string target =

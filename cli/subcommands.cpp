@@ -1,6 +1,7 @@
 #include "cli/subcommands.h"
 
 #include "cli/burn.h"
+#include "cli/check.h"
 #include "cli/drives.h"
 #include "cli/image.h"
 
@@ -11,6 +12,7 @@ std::span<const Subcommand> Subcommands() {
         {"image", "make a self-booting CDI or NRG image of a selfboot folder", kImageHelp, RunImage},
         {"burn", "burn a selfboot folder or a CDI, ISO or CUE image onto a CD", kBurnHelp, RunBurn},
         {"drives", "list the CD drives the recorder finds", kDrivesHelp, RunDrives},
+        {"check", "tell whether a disc of a selfboot folder or an image should boot", kCheckHelp, RunCheck},
     };
     return table;
 }

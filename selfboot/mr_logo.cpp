@@ -4,7 +4,9 @@
 #include "selfboot/ip_bin.h"
 #include "services/error.h"
 #include "services/paths.h"
+#include "services/places.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <vector>
@@ -12,20 +14,27 @@
 namespace wk {
 
 DialogResult SelectMRLogo(SessionOptions& options, UserInteraction& ui) {
-    const std::string folder = AppFolder() + "iplogos";
+    // The application folder's logos, then (for an installed application) the user's.
+    const std::vector<std::string> folders = DataFolders("iplogos");
     std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) throw programError(76);  // Path not found
+    if (!std::filesystem::is_directory(folders.front(), ec)) throw programError(76);  // Path not found
     FileListDialog dialog;
     dialog.caption = "Select a logo...";
-    dialog.folder = folder;
+    dialog.folder = folders.front();
+    dialog.moreFolders.assign(folders.begin() + 1, folders.end());
     dialog.pattern = "*.mr";
     dialog.kind = FileListKind::MrLogo;
+    const Places places = CurrentPlaces();
+    dialog.importFolder = AppFolderKind() == FolderKind::Portable ? folders.front() : places.dataFolders.back() + "iplogos";
     dialog.accept = [&](const std::string& selected) {
         if (selected.empty()) {
             ui.message(MessageKind::Error, "Please select a MR logo.");
             return false;
         }
-        options.mrLogo = folder + "/" + selected;
+        const auto holder = std::find_if(folders.begin(), folders.end(), [&](const std::string& folder) {
+            return std::filesystem::exists(folder + "/" + selected, ec);
+        });
+        options.mrLogo = (holder == folders.end() ? dialog.importFolder : *holder) + "/" + selected;
         return true;
     };
     return ui.selectFile(dialog) ? DialogResult::OK : DialogResult::Canceled;

@@ -1,4 +1,4 @@
-// The MR logo: frmSelectMRLogo picks a logo of AppFolder/iplogos, InsertMRLogo copies
+// The MR logo: frmSelectMRLogo picks a logo of the iplogos folders, InsertMRLogo copies
 // it byte for byte into the MR logo area of the selfboot folder's IP.BIN.
 #pragma once
 
@@ -10,9 +10,11 @@
 
 namespace wk {
 
-// Shows "Select a logo..." over AppFolder + "iplogos" (*.mr). OK stores the chosen
-// file's full path in options.mrLogo. Throws RuntimeError when the folder is missing,
-// for the calling pipeline to report.
+// Shows "Select a logo..." over AppFolder + "iplogos" (*.mr), followed by the user's
+// iplogos folder of an installed application; "Import PNG..." saves into the one the
+// user can write. OK stores the chosen file's full path in options.mrLogo. Throws
+// RuntimeError when the application folder's iplogos is missing, for the calling
+// pipeline to report.
 DialogResult SelectMRLogo(SessionOptions& options, UserInteraction& ui);
 
 // Clears the 8,192-byte logo area of IP.BIN and writes the logo over it. An empty logo,

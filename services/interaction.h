@@ -28,6 +28,11 @@ struct FileListDialog {
     std::string folder;
     std::string pattern;  // for example "*.mr", or "*.wav;*.mp3"; "" lists every file
     FileListKind kind = FileListKind::Plain;
+    // Further folders whose files are listed after the folder's; a name is listed once,
+    // from the first folder that has it.
+    std::vector<std::string> moreFolders;
+    // Where an MR logo dialog's "Import PNG..." saves a new logo; made when missing.
+    std::string importFolder;
     std::function<bool(const std::string& selected)> accept;
 };
 

@@ -42,8 +42,8 @@ FileListSelectionDialog::FileListSelectionDialog(const FileListDialog& request, 
     auto* layout = new QVBoxLayout(this);
     if (request.kind == FileListKind::MrLogo) {
         preview_ = new LogoPreview(this);
-        connect(list_, &QListWidget::currentTextChanged, this, [this](const QString& name) {
-            preview_->showLogo(name.isEmpty() ? QString() : QString::fromLocal8Bit(request_.folder) + "/" + name);
+        connect(list_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+            preview_->showLogo(item ? item->data(Qt::UserRole).toString() : QString());
         });
         QPushButton* import = buttons->addButton(QStringLiteral("Import PNG..."), QDialogButtonBox::ActionRole);
         connect(import, &QPushButton::clicked, this, &FileListSelectionDialog::importClicked);
@@ -60,13 +60,26 @@ FileListSelectionDialog::FileListSelectionDialog(const FileListDialog& request, 
 
 void FileListSelectionDialog::refill(const QString& select) {
     list_->clear();
-    list_->addItems(ListFolderFiles(QString::fromLocal8Bit(request_.folder), QString::fromLocal8Bit(request_.pattern)));
+    std::vector<std::string> folders{request_.folder};
+    folders.insert(folders.end(), request_.moreFolders.begin(), request_.moreFolders.end());
+    if (!request_.importFolder.empty()) folders.push_back(request_.importFolder);
+    QStringList listed;
+    for (const std::string& folder : folders) {
+        const QString path = QString::fromLocal8Bit(folder);
+        for (const QString& name : ListFolderFiles(path, QString::fromLocal8Bit(request_.pattern))) {
+            if (listed.contains(name)) continue;
+            listed << name;
+            auto* item = new QListWidgetItem(name, list_);
+            item->setData(Qt::UserRole, path + "/" + name);
+        }
+    }
     const QList<QListWidgetItem*> found = list_->findItems(select, Qt::MatchExactly);
     if (!select.isEmpty() && !found.isEmpty()) list_->setCurrentItem(found.first());
 }
 
 void FileListSelectionDialog::importClicked() {
-    const QString name = ImportPngLogo(QString::fromLocal8Bit(request_.folder), this);
+    const QString folder = QString::fromLocal8Bit(request_.importFolder.empty() ? request_.folder : request_.importFolder);
+    const QString name = ImportPngLogo(folder, this);
     if (!name.isEmpty()) refill(name);
 }
 

@@ -3,6 +3,7 @@
 #include "selfboot/png/png_logo.h"
 #include "services/qt/qt_interaction.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -95,6 +96,10 @@ QString ImportPngLogo(const QString& folder, QWidget* owner) {
         imported = logo::FromPictureFile(Local(source));
     } catch (const mr::FormatError& error) {
         ui.message(MessageKind::Error, error.what());
+        return {};
+    }
+    if (!QDir().mkpath(folder)) {
+        ui.message(MessageKind::Error, "The logo folder " + Local(folder) + " cannot be made.");
         return {};
     }
     bool ok = false;

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace wk::test {
 namespace {
@@ -26,6 +27,13 @@ void Picture(QWidget* window, const QString& file) {
     const QRect frame = window->frameGeometry();
     EXPECT_TRUE(window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).save(file))
         << file.toStdString();
+}
+
+// What the tool console shows while a tool runs; nothing while it is not shown.
+std::optional<std::string> ConsoleText(MainWindow& window) {
+    QWidget* console = window.toolConsole().window();
+    if (!console || !console->isVisible()) return std::nullopt;
+    return console->findChild<QPlainTextEdit*>()->toPlainText().toStdString();
 }
 
 class ProcessInTheWindow : public AppFixture {
@@ -68,18 +76,17 @@ TEST_F(ProcessInTheWindow, DiscJugglerImageFromAFolder) {
     QElapsedTimer shown;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        QWidget* console = window->toolConsole().window();
-        if (!console || !console->isVisible()) return;
-        const std::string text = console->findChild<QPlainTextEdit*>()->toPlainText().toStdString();
-        const std::string first = text.substr(0, text.find('\n'));
+        const std::optional<std::string> text = ConsoleText(*window);
+        if (!text) return;
+        const std::string first = text->substr(0, text->find('\n'));
         if (consoles.empty() || consoles.back() != first) {
             consoles.push_back(first);
             shown.start();
         }
         if (!screenshots.isEmpty() && !pictured && first.find("mkisofs") != std::string::npos && shown.elapsed() > 800 &&
-            text.find("extents written") != std::string::npos) {
+            text->find("extents written") != std::string::npos) {
             pictured = true;
-            Picture(console, screenshots + "/tool-console.png");
+            Picture(window->toolConsole().window(), screenshots + "/tool-console.png");
         }
     });
     watch.start(0);
@@ -131,10 +138,9 @@ TEST_F(ProcessInTheWindow, IsoImageBurnedOntoTheVirtualDrive) {
     std::vector<std::string> consoles;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        QWidget* console = window->toolConsole().window();
-        if (!console || !console->isVisible()) return;
-        const std::string text = console->findChild<QPlainTextEdit*>()->toPlainText().toStdString();
-        const std::string first = text.substr(0, text.find('\n'));
+        const std::optional<std::string> text = ConsoleText(*window);
+        if (!text) return;
+        const std::string first = text->substr(0, text->find('\n'));
         if (consoles.empty() || consoles.back() != first) consoles.push_back(first);
     });
     watch.start(0);

@@ -1,9 +1,20 @@
 #include "app/tool_console.h"
 #include "tests/app/app_fixture.h"
 
+#include "tests/support/scripted_interaction.h"
+#include "tests/support/temp_folder.h"
+
+#include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+
+#include <chrono>
+#include <filesystem>
 
 namespace wk::test {
 namespace {
@@ -86,6 +97,100 @@ TEST_F(ToolConsoleTest, CarriageReturnRewritesTheLastLine) {
     EXPECT_EQ(text, "$ /t/cdrecord\nfirst\nTrack 01:  10 of 10 MB\nlast");
     console.finished();
     EXPECT_EQ(console.window(), nullptr);
+}
+
+TEST_F(ToolConsoleTest, TheBarShowsTheStepAndTheToolsOwnFigures) {
+    ConsoleJob job(console);
+    job.step("Building the DiscJuggler image", 2, 3);
+    console.started({"/t/cdi4dc", {}}, ConsoleWindow::Shown);
+    auto* bar = console.window()->findChild<QProgressBar*>("barProgress");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(console.window()->findChild<QLabel*>("lblStep")->text(), "Step 2 of 3: building the DiscJuggler image");
+    // No figure yet: a moving bar.
+    EXPECT_EQ(bar->maximum(), 0);
+    console.output("Session 1: audio track\r  4");
+    EXPECT_EQ(bar->maximum(), 0) << "an open line is not read yet";
+    console.output("2% done\r");
+    EXPECT_EQ(bar->maximum(), 1000);
+    EXPECT_EQ(bar->value(), 420);
+    console.output("Wrote the image\n");
+    EXPECT_EQ(bar->value(), 420) << "text without a figure keeps the last one";
+    EXPECT_TRUE(console.window()->findChild<QPushButton*>("cmdCancel")->isEnabled());
+    console.finished();
+}
+
+TEST_F(ToolConsoleTest, WithoutAJobCancelIsOff) {
+    console.started({"/t/cdi4dc", {}}, ConsoleWindow::Shown);
+    EXPECT_FALSE(console.window()->findChild<QPushButton*>("cmdCancel")->isEnabled());
+    console.finished();
+}
+
+// A job's tool run through its context, as the pipelines run them.
+struct ConsoleJobRun {
+    ScriptedInteraction ui;
+    ToolConsole& console;
+    ProcessRunner& runner;
+    ConsoleJob events{console};
+    JobContext ctx{ui, runner, events, ToolRegistry(WK_TEST_APP_DIR), "/tmp/"};
+};
+
+TEST_F(ToolConsoleTest, CancelEndsTheRunningToolAndTheJob) {
+    ConsoleJobRun job{{}, console, runner};
+    const std::string screenshots = qEnvironmentVariable("WK_SCREENSHOT_DIR").toStdString();
+    during(400, [&] {
+        ASSERT_NE(console.window(), nullptr);
+        console.output(" 37.12% done, estimate finish Sun Dec 20 10:02:11 2026\n");
+        if (!screenshots.empty()) {
+            const QRect frame = console.window()->frameGeometry();
+            EXPECT_TRUE(console.window()->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                            .save(QString::fromStdString(screenshots + "/tool-console-progress.png")));
+        }
+        QTest::mouseClick(console.window()->findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
+    });
+    job.events.step("Building the ISO image", 1, 3);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(job.ctx.run({kHelper, {"say-sleep", "building", "20000"}}), JobCancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "the tool was not ended";
+    EXPECT_TRUE(job.events.cancelled());
+    EXPECT_EQ(console.window(), nullptr);
+}
+
+TEST_F(ToolConsoleTest, CancelDuringADiscWriteAsksFirst) {
+    TempFolder dir;
+    // The helper under the recorder's name: a run of it writes a disc.
+    const std::string recorder = (dir / "cdrecord").string();
+    std::filesystem::create_symlink(kHelper, recorder);
+    ConsoleJobRun job{{}, console, runner};
+    int questions = 0;
+    auto answer = [&](QMessageBox::StandardButton button) {
+        return [&, button] {
+            auto* box = console.window()->findChild<QMessageBox*>("stopWritingQuestion");
+            ASSERT_NE(box, nullptr);
+            ++questions;
+            EXPECT_EQ(box->text().toStdString(), kStopWritingQuestion);
+            QTest::mouseClick(box->button(button), Qt::LeftButton);
+        };
+    };
+    // No: the write goes on. Then Yes: it is stopped.
+    during(300, [&] {
+        QTimer::singleShot(200, answer(QMessageBox::No));
+        QTest::mouseClick(console.window()->findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
+        EXPECT_FALSE(job.events.cancelled());
+        QTimer::singleShot(200, answer(QMessageBox::Yes));
+        QTest::mouseClick(console.window()->findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
+    });
+    EXPECT_THROW(job.ctx.run({recorder, {"say-sleep", "writing", "20000"}}), JobCancelled);
+    EXPECT_EQ(questions, 2);
+    EXPECT_TRUE(job.events.cancelled());
+}
+
+TEST(WritesDisc, TheRecordersWritesButNotItsQueries) {
+    EXPECT_TRUE(WritesDisc({"/app/tools/cdrecord", {"-v", "dev=/dev/sr0", "-multi", "-tao", "-audio", "a.wav"}}));
+    EXPECT_TRUE(WritesDisc({"/app/tools/cdrecord", {"-dao", "cuefile=/x/disc.cue"}}));
+    EXPECT_FALSE(WritesDisc({"/app/tools/cdrecord", {"dev=/dev/sr0", "-msinfo"}}));
+    EXPECT_FALSE(WritesDisc({"/app/tools/cdrecord", {"-scanbus"}}));
+    EXPECT_FALSE(WritesDisc({"/app/tools/cdrecord", {"dev=/dev/sr0", "-atip"}}));
+    EXPECT_FALSE(WritesDisc({"/app/tools/cdi4dc", {"data.iso", "data.cdi"}}));
 }
 
 }  // namespace

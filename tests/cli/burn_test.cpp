@@ -67,7 +67,9 @@ TEST_F(CliBurn, FolderWithMusicThenTheDiscIsClosed) {
 
 TEST_F(CliBurn, ImageLeftOpenWithMulti) {
     const fs::path iso = vrtest::BuildIso(tmp / "game", tmp / "game.iso", {});
-    const ProcessResult burned = Cli({"burn", iso.string(), "--device", drive.device(), "--yes", "--multi"});
+    // The drive by another of its names: a link to its device, as /dev/cdrom is to /dev/sr0.
+    fs::create_symlink(drive.device(), tmp / "cdrom");
+    const ProcessResult burned = Cli({"burn", iso.string(), "--device", (tmp / "cdrom").string(), "--yes", "--multi"});
     ASSERT_EQ(burned.status, 0) << burned.err;
     EXPECT_TRUE(Contains(burned.out, "The ISO image was successfully written."));
     EXPECT_TRUE(Contains(vrtest::IsoListing(drive.device(), 0, true), "1ST_READ.BIN"));

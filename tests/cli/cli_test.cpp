@@ -132,6 +132,24 @@ TEST_F(Cli, MainBinaryDialogIsAnsweredFromTheCommandLine) {
     EXPECT_EQ(tmp.read("game/IP.BIN").substr(0x60, 16), "OTHER.BIN       ");
 }
 
+// --mr-logo answers the logo dialog with a file outside the logo folder too; a name of
+// no file stops the run instead of making a disc without the logo.
+TEST_F(Cli, LogoFromAPathGoesIntoIpBin) {
+    std::string logo(300, '\0');
+    for (std::size_t i = 0; i < logo.size(); ++i) logo[i] = char(i * 5 + 1);
+    tmp.write("my logo.mr", logo);
+    ProcessResult run = Image({"game", "-o", "out/disc.cdi", "--label", "WKTEST", "--yes", "--mr-logo", "my logo.mr"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string ipBin = tmp.read("game/IP.BIN");
+    EXPECT_EQ(ipBin.substr(0x3820, logo.size()), logo);
+    EXPECT_EQ(ipBin.substr(0x3820 + logo.size(), 8192 - logo.size()), std::string(8192 - logo.size(), '\0'));
+
+    run = Image({"game", "-o", "out/other.cdi", "--label", "WKTEST", "--yes", "--mr-logo", "nosuch.mr"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("no file nosuch.mr"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(tmp / "out" / "other.cdi"));
+}
+
 TEST_F(Cli, ExistingOutputIsReplacedOnlyWithForce) {
     tmp.write("out/disc.cdi", "mine");
     ProcessResult run = Image({"game", "-o", "out/disc.cdi", "--label", "WKTEST", "--yes"});

@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
@@ -20,6 +21,9 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 namespace wk::test {
 namespace {
@@ -28,6 +32,35 @@ void Click(QWidget* dialog, const QString& text) {
     for (QPushButton* button : dialog->findChildren<QPushButton*>())
         if (button->text().remove(u'&') == text) return button->click();
     ADD_FAILURE() << "no button " << text.toStdString();
+}
+
+// Runs action on the next visible modal widget of type T. The import opens three
+// dialogs one after the other over the logo dialog, which is the active modal widget in
+// the moments between them; waiting for the type keeps the action off it. When none
+// comes within five seconds the test fails and the modal widgets are closed.
+template <typename T>
+void OnNextModalOf(std::function<void(T*)> action) {
+    auto* timer = new QTimer;
+    auto* tries = new int(0);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
+        QWidget* modal = QApplication::activeModalWidget();
+        T* wanted = qobject_cast<T*>(modal);
+        const bool late = ++*tries > 500;
+        if ((wanted && wanted->isVisible()) || late) {
+            timer->stop();
+            timer->deleteLater();
+            delete tries;
+            if (late) {
+                ADD_FAILURE() << "no " << T::staticMetaObject.className() << " appeared; the modal widget is "
+                              << (modal ? modal->metaObject()->className() : "none");
+                if (modal) modal->close();
+                return;
+            }
+            action(wanted);
+        }
+    });
+    timer->start();
 }
 
 // A 200 x 60 picture: a red bar and a blue disc on a transparent ground.
@@ -108,44 +141,67 @@ TEST_F(LogoDialog, ImportPngSavesTheLogoAndSelectsIt) {
     QImage wide(640, 90, QImage::Format_RGB32);
     wide.fill(QColor(10, 120, 40));
     ASSERT_TRUE(wide.save(png));
+    // An installed application: the user's logo folder, not made yet, takes the import.
+    QTemporaryDir user;
+    request.importFolder = user.filePath("iplogos").toStdString();
     std::string report;
     OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<FileListSelectionDialog*>(w);
         ASSERT_NE(dialog, nullptr);
-        OnNextModal(
-            [&, dialog](QWidget* chooser) {
-                auto* files = qobject_cast<QFileDialog*>(chooser);
-                ASSERT_NE(files, nullptr);
-                files->selectFile(png);
-                OnNextModal(
-                    [&, dialog](QWidget* prompt) {
-                        auto* name = qobject_cast<QInputDialog*>(prompt);
-                        ASSERT_NE(name, nullptr);
-                        EXPECT_EQ(name->textValue(), "banner");
-                        name->setTextValue("my banner");
-                        OnNextModal(
-                            [&, dialog](QWidget* box) {
-                                report = qobject_cast<QMessageBox*>(box)->text().toStdString();
-                                Click(box, "OK");
-                                QTimer::singleShot(0, dialog, [&, dialog] {
-                                    QListWidgetItem* item = dialog->list()->currentItem();
-                                    EXPECT_EQ(item ? item->text().toStdString() : "", "my banner.mr");
-                                    EXPECT_EQ(dialog->preview()->realSize()->pixmap().size(), QSize(320, 45));
-                                    Click(dialog, "OK");
-                                });
-                            },
-                            prompt);
-                        name->accept();
-                    },
-                    chooser);
-                QMetaObject::invokeMethod(files, "accept");
-            },
-            dialog);
+        OnNextModalOf<QFileDialog>([&, dialog](QFileDialog* files) {
+            // The whole path typed into the name box: selectFile() would first change the
+            // folder, which the dialog reads in the background.
+            files->findChild<QLineEdit*>("fileNameEdit")->setText(png);
+            OnNextModalOf<QInputDialog>([&, dialog](QInputDialog* name) {
+                EXPECT_EQ(name->textValue(), "banner");
+                name->setTextValue("my banner");
+                OnNextModalOf<QMessageBox>([&, dialog](QMessageBox* box) {
+                    report = box->text().toStdString();
+                    Click(box, "OK");
+                    QTimer::singleShot(0, dialog, [&, dialog] {
+                        QListWidgetItem* item = dialog->list()->currentItem();
+                        EXPECT_EQ(item ? item->text().toStdString() : "", "my banner.mr");
+                        EXPECT_EQ(dialog->preview()->realSize()->pixmap().size(), QSize(320, 45));
+                        Click(dialog, "OK");
+                    });
+                });
+                name->accept();
+            });
+            QMetaObject::invokeMethod(files, "accept");
+        });
         Click(dialog, "Import PNG...");
     });
     EXPECT_TRUE(ui.selectFile(request));
     EXPECT_EQ(report, "The logo was saved as my banner.mr.\nThe picture was scaled down from 640 x 90 to 320 x 45 pixels to fit 320 x 90.");
-    EXPECT_TRUE(QFile::exists(folder.filePath("my banner.mr")));
+    EXPECT_TRUE(QFile::exists(user.filePath("iplogos/my banner.mr")));
+    EXPECT_FALSE(QFile::exists(folder.filePath("my banner.mr")));
+}
+
+// The user's logos come after the application's; a name is listed once, from the
+// application's folder.
+TEST_F(LogoDialog, ListsTheFurtherFoldersAfterTheFirst) {
+    QTemporaryDir user;
+    QFile::copy(folder.filePath("wyvern.mr"), user.filePath("own.mr"));
+    QFile shadowed(user.filePath("wyvern.mr"));
+    ASSERT_TRUE(shadowed.open(QIODevice::WriteOnly));
+    shadowed.write("not a logo");
+    shadowed.close();
+    request.moreFolders = {user.path().toStdString()};
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<FileListSelectionDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        QListWidget* list = dialog->list();
+        ASSERT_EQ(list->count(), 3);
+        EXPECT_EQ(list->item(0)->text(), "broken.mr");
+        EXPECT_EQ(list->item(1)->text(), "wyvern.mr");
+        EXPECT_EQ(list->item(2)->text(), "own.mr");
+        list->setCurrentRow(1);
+        EXPECT_EQ(dialog->preview()->realSize()->pixmap().size(), QSize(200, 60));
+        list->setCurrentRow(2);
+        EXPECT_EQ(dialog->preview()->realSize()->pixmap().size(), QSize(200, 60));
+        Click(dialog, "Cancel");
+    });
+    EXPECT_FALSE(ui.selectFile(request));
 }
 
 }  // namespace

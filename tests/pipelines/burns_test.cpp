@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <fstream>
 
 namespace wk::test {
@@ -68,6 +69,13 @@ protected:
     }
     cditest::CdiWalk Walk() const { return cditest::WalkCdi(readFile(drive.exportCdi())); }
     std::string work(const std::string& name) const { return (root / "work" / name).string(); }
+    // A case of its own: a blank disc in a drive of its own, the user choosing it first.
+    void Fresh(const vrtest::VirtualDrive& disc, std::deque<bool> answers = {}) {
+        disc.applyToProcess();
+        ui = {};
+        ui.choices = {"0"};
+        ui.answers = std::move(answers);
+    }
 
     TempFolder root;
     fs::path folder;
@@ -110,10 +118,7 @@ TEST_F(BurnJobs, DataDataDisc) {
     for (const bool bootsectorOnly : {false, true}) {
         SCOPED_TRACE(bootsectorOnly ? "boot sector only" : "IP.BIN in the tree too");
         vrtest::VirtualDrive fresh;
-        fresh.applyToProcess();
-        ui = {};
-        ui.choices = {"0"};
-        ui.answers = {false};
+        Fresh(fresh, {false});
         options.bootsectorOnly = bootsectorOnly;
         ASSERT_EQ(Burn_DataData_CD(*ctx, options), JobResult::Succeeded);
         EXPECT_EQ(ui.texts(), std::vector<std::string>{kClosing});
@@ -211,7 +216,7 @@ TEST_F(BurnJobs, DiscJugglerImagesOfBothLayouts) {
     for (const bool dataData : {false, true}) {
         SCOPED_TRACE(dataData ? "Data/Data" : "Audio/Data");
         vrtest::VirtualDrive fresh;
-        fresh.applyToProcess();
+        Fresh(fresh, {true});
         const fs::path iso = vrtest::BuildIso(folder, root / "game.iso",
                                               dataData ? std::vector<std::string>{"-G", (folder / "IP.BIN").string()}
                                                        : std::vector<std::string>{"-G", (folder / "IP.BIN").string(),
@@ -222,9 +227,6 @@ TEST_F(BurnJobs, DiscJugglerImagesOfBothLayouts) {
         ASSERT_EQ(run(tools_test::toolPath("cdi4dc"), args).status, 0);
         root.write("work/temp/s01t01.wav", "an earlier image's track");
         options.imageFile = cdi.string();
-        ui = {};
-        ui.choices = {"0"};
-        ui.answers = {true};
         ASSERT_EQ(Burn_DiscJuggler_Image(*ctx, options), JobResult::Succeeded);
         EXPECT_EQ(ui.texts(), std::vector<std::string>{"The DiscJuggler image was successfully written.\r\nDo you "
                                                        "want to delete the ripped files?"});
@@ -310,9 +312,7 @@ TEST_F(BurnJobs, DiscJugglerImagesRefusedBeforeWriting) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         vrtest::VirtualDrive fresh;
-        fresh.applyToProcess();
-        ui = {};
-        ui.choices = {"0"};
+        Fresh(fresh);
         options.imageFile = MusicImage(root.path(), folder, c.music, c.dataStart, c.third).string();
         EXPECT_EQ(Burn_DiscJuggler_Image(*ctx, options), JobResult::Failed);
         ASSERT_EQ(ui.texts().size(), 1u);
@@ -350,9 +350,7 @@ TEST_F(BurnJobs, IsoAndCueImages) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         vrtest::VirtualDrive fresh;
-        fresh.applyToProcess();
-        ui = {};
-        ui.choices = {"0"};
+        Fresh(fresh);
         options.imageFile = c.image;
         options.multisession = c.multisession;
         ASSERT_EQ(c.job(*ctx, options), JobResult::Succeeded);
@@ -388,10 +386,7 @@ TEST_F(BurnJobs, FailurePaths) {
         SCOPED_TRACE(c.name);
         vrtest::VirtualDrive fresh;
         c.setUp(fresh);
-        fresh.applyToProcess();
-        ui = {};
-        ui.choices = {"0"};
-        ui.answers = {true};
+        Fresh(fresh, {true});
         const JobResult result = Burn_AudioData_CD(*ctx, options);
         EXPECT_EQ(result, c.said.size() == 1 ? JobResult::Ended : JobResult::Failed);
         const auto texts = ui.texts();

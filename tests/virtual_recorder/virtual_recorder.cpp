@@ -204,7 +204,7 @@ struct TrackSource {
 
 struct Options {
     bool verbose = false, multi = false, dao = false, eject = false;
-    bool scanbus = false, devices = false, msinfo = false;
+    bool scanbus = false, devices = false, msinfo = false, atip = false;
     std::optional<std::string> device;
     std::optional<std::string> cueFile;
     std::string speed;
@@ -253,6 +253,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
         else if (arg == "-scanbus") o.scanbus = true;
         else if (arg == "--devices" || arg == "-devices") o.devices = true;
         else if (arg == "-msinfo") o.msinfo = true;
+        else if (arg == "-atip") o.atip = true;
         else if (arg == "-audio") chosen = Mode::Audio;
         else if (arg == "-data") chosen = Mode::Mode1;
         else if (arg == "-xa" || arg == "-xa1") chosen = Mode::Xa;
@@ -440,6 +441,14 @@ int BusScan() {
     return 0;
 }
 
+// The drive's device file; a blank disc's is there too, empty, as a drive's always is.
+fs::path DeviceFile() {
+    const fs::path file = fs::path(DriveFolder()) / "device";
+    std::error_code ec;
+    if (!fs::exists(file, ec)) std::ofstream(file, std::ios::app);
+    return file;
+}
+
 int DeviceList() {
     if (ScanMode() != "devices" || DriveFolder().empty()) {
         std::fputs(kNoDriver, stderr);
@@ -447,18 +456,16 @@ int DeviceList() {
     }
     std::puts("wodim: Overview of accessible drives (1 found) :");
     std::puts("-------------------------------------------------------------------------");
-    std::printf(" 0  dev='%s'\trwrw-- : 'WKVIRT' 'Virtual CD-RW'\n", (fs::path(DriveFolder()) / "device").c_str());
+    std::printf(" 0  dev='%s'\trwrw-- : 'WKVIRT' 'Virtual CD-RW'\n", DeviceFile().c_str());
     std::puts("-------------------------------------------------------------------------");
     return 0;
 }
 
-// The device file of a blank disc is there too, empty, so that the drive can be named.
 bool IsOurDrive(const std::string& device) {
     const std::string folder = DriveFolder();
     std::error_code ec;
     if (folder.empty() || !fs::is_directory(folder, ec)) return false;
-    const fs::path file = fs::path(folder) / "device";
-    if (!fs::exists(file, ec)) std::ofstream(file, std::ios::app);
+    const fs::path file = DeviceFile();
     if (device == kBusAddress) return ScanMode() == "scsibus";
     return fs::exists(device, ec) && fs::equivalent(device, file, ec);
 }
@@ -480,6 +487,32 @@ int MultisessionInfo(const Disc& disc) {
                     static_cast<long long>(disc.NextWritable()));
     }
     return 0;
+}
+
+// wodim's -atip report of the blank; WK_VIRTUAL_BLANK=cdrw makes it a rewritable one.
+int Atip() {
+    const char* blank = std::getenv("WK_VIRTUAL_BLANK");
+    const bool rewritable = blank != nullptr && std::string(blank) == "cdrw";
+    std::puts("ATIP info from disk:");
+    std::puts("  Indicated writing power: 5");
+    std::puts("  Is not unrestricted");
+    std::puts(rewritable ? "  Is erasable" : "  Is not erasable");
+    std::puts("  ATIP start of lead in:  -11634 (97:26/66)");
+    std::puts("  ATIP start of lead out: 359846 (79:59/71)");
+    std::puts(rewritable ? "Disk type:    Phase change" : "Disk type:    Long strategy type (Cyanine, AZO or similar)");
+    return 0;
+}
+
+// What wodim prints while it writes a track: "Track NN: N of M MB written" with the fifo
+// and buffer fill and the speed, rewritten after each carriage return, then a line feed.
+void PrintWriteProgress(int number, std::size_t bytes, const std::string& speed) {
+    const long long total = static_cast<long long>((bytes + 1024 * 1024 - 1) / (1024 * 1024));
+    for (long long mb : {0ll, total / 2, total}) {
+        std::printf("\rTrack %02d: %4lld of %4lld MB written (fifo 100%%) [buf 100%%]  %s.0x.", number, mb, total,
+                    speed.empty() ? "4" : speed.c_str());
+        std::fflush(stdout);
+    }
+    std::puts("");
 }
 
 int WriteRunNumber(const Disc& disc) {
@@ -545,6 +578,7 @@ int Write(Disc& disc, const Options& o) {
                           "wodim: A write error occured.\nwodim: Write failed."};
         WriteAll(disc.TrackFile(t.number), payloads[k]);
         if (t.mode != Mode::Audio) WriteDeviceSectors(disc, t, payloads[k]);
+        PrintWriteProgress(t.number, payloads[k].size(), o.speed);
     }
     std::puts(o.multi ? "Fixating...\nFixating time: 1.000s" : "Fixating...\nClosing the disk.");
     disc.tracks.insert(disc.tracks.end(), written.begin(), written.end());
@@ -565,6 +599,7 @@ int RunAsWodim(const std::vector<std::string>& args) {
     }
     Disc disc = LoadDisc(DriveFolder());
     if (o.msinfo) return MultisessionInfo(disc);
+    if (o.atip) return Atip();
     return Write(disc, o);
 }
 

@@ -3,10 +3,12 @@
 // 11702) as an XA Mode 2 Form 1 track. With -d: session 1 is the ISO from sector 0,
 // session 2 the ISO's boot area and volume descriptor set followed by zeros.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -144,13 +146,34 @@ std::vector<SessionSource> Sessions(const Input& iso, bool dataData) {
     return {{isoTrack}, {{TrackMode::Mode2, kHeaderImageSectors, kPregap, header}}};
 }
 
+// Writes the image and prints "NN% done" after a carriage return each time another
+// percent of the tracks' bytes has been written, for whoever shows the progress.
 class FileSink : public ImageSink {
 public:
-    explicit FileSink(OutputFile& out) : out_(out) {}
-    void WriteAt(std::uint64_t offset, const void* data, std::size_t size) override { out_.WriteAt(offset, data, size); }
+    FileSink(OutputFile& out, const Disc& disc) : out_(out) {
+        for (const Session& session : disc.sessions)
+            for (const Track& track : session.tracks) expected_ += std::uint64_t(track.Total()) * StoredSectorSize(track.mode);
+    }
+    void WriteAt(std::uint64_t offset, const void* data, std::size_t size) override {
+        out_.WriteAt(offset, data, size);
+        const std::uint64_t written = written_ += size;
+        const int percent = expected_ ? int(std::min<std::uint64_t>(100, written * 100 / expected_)) : 100;
+        const std::lock_guard<std::mutex> lock(print_);
+        if (percent <= shown_) return;
+        shown_ = percent;
+        std::printf("\r%3d%% done", percent);
+        std::fflush(stdout);
+    }
+    void Finish() {
+        if (shown_ >= 0) std::printf("\n");
+    }
 
 private:
     OutputFile& out_;
+    std::uint64_t expected_ = 0;
+    std::atomic<std::uint64_t> written_{0};
+    std::mutex print_;
+    int shown_ = -1;
 };
 
 void PrintTrack(int session, const Track& t) {
@@ -170,8 +193,9 @@ int main(int argc, char** argv) {
         const std::vector<SessionSource> sessions = Sessions(iso, dataData);
         const Disc disc = LayOut(sessions, DescriptorName(outPath), VolumeId(iso));
         OutputFile out(outPath);
-        FileSink sink(out);
+        FileSink sink(out, disc);
         const std::uint64_t length = WriteImage(sink, disc, sessions);
+        sink.Finish();
         out.Commit();
         std::printf("%s layout, ISO of %u sectors\n", dataData ? "Data/Data" : "Audio/Data", iso.sectors);
         PrintTrack(1, disc.sessions[0].tracks[0]);

@@ -111,7 +111,27 @@ void WriteWavHeader(OutputFile& out, std::uint32_t dataBytes) {
     out.Write(h, sizeof h);
 }
 
-std::int64_t RipTrack(const trackweld::CdiImage& image, const TrackFile& f, const fs::path& folder) {
+// Prints "NN% done" after a carriage return each time another percent of the sectors
+// to rip has been written, for whoever shows the progress.
+struct Progress {
+    std::FILE* report = nullptr;
+    std::int64_t total = 0, done = 0;
+    int shown = -1;
+    void Advance(std::int64_t sectors) {
+        done += sectors;
+        const int percent = total > 0 ? int(std::min<std::int64_t>(100, done * 100 / total)) : 100;
+        if (!report || percent <= shown) return;
+        shown = percent;
+        std::fprintf(report, "\r%3d%% done", percent);
+        std::fflush(report);
+    }
+    // Ends the progress text before a line of the report.
+    void EndLine() {
+        if (report && shown >= 0) std::fputs("\r", report);
+    }
+};
+
+std::int64_t RipTrack(const trackweld::CdiImage& image, const TrackFile& f, const fs::path& folder, Progress& progress) {
     const std::int64_t keep = SectorsToKeep(image, f);
     OutputFile out(folder / f.name);
     if (f.audio) {
@@ -126,6 +146,7 @@ std::int64_t RipTrack(const trackweld::CdiImage& image, const TrackFile& f, cons
         AppendUserData(f, sectors.data(), n, data);
         out.Write(data.data(), data.size());
         done += n;
+        progress.Advance(n);
     }
     out.Commit();
     return keep;
@@ -157,9 +178,12 @@ void Rip(const fs::path& imagePath, const fs::path& folder, std::vector<fs::path
     if (report)
         std::fprintf(report, "DiscJuggler image version %s, %zu tracks\n", trackweld::CdiVersionName(image.version),
                      plan.size());
+    Progress progress{report};
+    for (const TrackFile& f : plan) progress.total += SectorsToKeep(image, f);
     for (const TrackFile& f : plan) {
-        const std::int64_t sectors = RipTrack(image, f, folder);
+        const std::int64_t sectors = RipTrack(image, f, folder, progress);
         written.push_back(folder / f.name);
+        progress.EndLine();
         if (report)
             std::fprintf(report, "Session %u, track %u: %s, %lld sectors -> %s\n", unsigned(f.session),
                          unsigned(f.track.trackNumber), f.audio ? "audio" : "data", static_cast<long long>(sectors),

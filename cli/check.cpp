@@ -1,0 +1,56 @@
+#include "cli/check.h"
+
+#include "check/disc_check.h"
+#include "cli/arguments.h"
+#include "cli/subcommands.h"
+
+#include <cstdio>
+
+namespace wk::cli {
+
+const char* const kCheckHelp =
+    "usage: wyvernkiln-cli check PATH [--json] [--layout LAYOUT] [--no-level2]\n"
+    "\n"
+    "Checks whether a disc made from the selfboot folder PATH, or burned from the image\n"
+    "PATH (.cdi, .nrg, .iso, .cue or the .bin of a .cue), should boot on a Dreamcast. It\n"
+    "only reads. It prints the verdict, then each finding in one sentence that says what\n"
+    "to do, faults first.\n"
+    "\n"
+    "  --json             print the report as JSON: subject, boots, verdict, findings\n"
+    "                     (severity, topic, text) and the disc's areas\n"
+    "  --layout LAYOUT    for a folder: audio-data (default) or data-data\n"
+    "  --no-level2        for a folder: the names the ISO builder gives without Level 2\n"
+    "\n"
+    "Exit status: 0 when the disc should boot, 1 when it will not, 2 for a usage error.\n";
+
+namespace {
+
+constexpr OptionSpec kOptions[] = {{"--json", false}, {"--layout", true}, {"--no-level2", false}};
+
+}  // namespace
+
+int RunCheck(std::span<const std::string> args) {
+    check::FolderSettings settings{false, true};
+    std::string path;
+    bool json = false;
+    try {
+        const ParsedArgs parsed = ParseArgs(args, kOptions);
+        if (parsed.positionals.size() != 1) throw UsageError("give exactly one PATH");
+        path = parsed.positionals[0];
+        json = parsed.has("--json");
+        settings.level2 = !parsed.has("--no-level2");
+        if (const auto layout = parsed.value("--layout")) {
+            if (*layout != "audio-data" && *layout != "data-data") throw UsageError("--layout is audio-data or data-data");
+            settings.dataData = *layout == "data-data";
+        }
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "wyvernkiln-cli check: %s\n", error.what());
+        return kExitUsage;
+    }
+    const check::Report report = check::CheckPath(path, settings);
+    const std::string text = json ? check::ReportJson(report) : check::ReportText(report);
+    std::fputs(text.c_str(), stdout);
+    return report.Boots() ? kExitSuccess : kExitFailed;
+}
+
+}  // namespace wk::cli

@@ -1,0 +1,72 @@
+// What the check adds before a burn, from the drive's own answers: the virtual recorder
+// behind the tools folder's cdrecord adapter answers -atip as wodim does, and prints
+// wodim's "Track NN: N of M MB written" lines while it writes.
+#include "check/disc_check.h"
+#include "services/progress.h"
+#include "virtual_drive.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using wk::check::Report;
+using wk::check::Severity;
+using wk::check::Topic;
+
+std::string Atip(const vrtest::VirtualDrive& drive, const std::string& blank) {
+    auto env = drive.environment();
+    env["WK_VIRTUAL_BLANK"] = blank;
+    const auto r = tools_test::run(tools_test::toolPath("cdrecord"), {"dev=" + drive.device(), "-atip"}, env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+}
+
+const wk::check::Finding* Find(const Report& r, Topic topic) {
+    for (const auto& f : r.findings)
+        if (f.topic == topic) return &f;
+    return nullptr;
+}
+
+TEST(BurnFindings, TheBlankTheSpeedAndTheLateConsoles) {
+    vrtest::VirtualDrive drive;
+    Report cdr;
+    wk::check::AddBurnFindings(cdr, Atip(drive, "cdr"), 4);
+    ASSERT_NE(Find(cdr, Topic::Blank), nullptr);
+    EXPECT_EQ(Find(cdr, Topic::Blank)->severity, Severity::Info);
+    EXPECT_EQ(Find(cdr, Topic::SpeedHigh), nullptr);
+    ASSERT_NE(Find(cdr, Topic::LateConsoles), nullptr);
+    EXPECT_TRUE(cdr.Boots());  // warnings, never refusals
+
+    Report cdrw;
+    wk::check::AddBurnFindings(cdrw, Atip(drive, "cdrw"), 48);
+    ASSERT_NE(Find(cdrw, Topic::BlankRewritable), nullptr);
+    EXPECT_EQ(Find(cdrw, Topic::BlankRewritable)->severity, Severity::Warning);
+    EXPECT_NE(Find(cdrw, Topic::BlankRewritable)->text.find("CD-RW"), std::string::npos);
+    ASSERT_NE(Find(cdrw, Topic::SpeedHigh), nullptr);
+    EXPECT_NE(Find(cdrw, Topic::SpeedHigh)->text.find("48x"), std::string::npos);
+    EXPECT_TRUE(cdrw.Boots());
+
+    // A drive that could not be asked.
+    Report unknown;
+    wk::check::AddBurnFindings(unknown, "", 0);
+    EXPECT_EQ(Find(unknown, Topic::Blank)->severity, Severity::Warning);
+    EXPECT_NE(Find(unknown, Topic::SpeedHigh), nullptr);
+}
+
+TEST(BurnFindings, TheRecordersWriteLinesGiveTheProgress) {
+    vrtest::VirtualDrive drive;
+    const auto data = vrtest::DataFile(drive.scratch() / "data.iso", 1200);  // 2.4 MB
+    const auto r = drive.cdrecord({"-v", "dev=" + drive.device(), "-multi", "-tao", "-xa", "speed=4", data.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    wk::ProgressScanner scanner;
+    std::vector<double> figures;
+    for (const char c : r.out)
+        if (const auto p = scanner.feed(std::string(1, c))) figures.push_back(*p);
+    // 0, 1 and 3 of 3 MB.
+    ASSERT_EQ(figures.size(), 3u) << r.out;
+    EXPECT_EQ(figures.front(), 0);
+    EXPECT_NEAR(figures[1], 100.0 / 3, 0.01);
+    EXPECT_EQ(figures.back(), 100);
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+// wyvernkiln-cli check, run as the program: the verdict and the findings as text, the
+// same report as JSON read back with jq, and the exit status.
+#include "fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using namespace checktest;
+using cditest::RunProgram;
+
+const fs::path kCli = fs::path(WK_TEST_APP_DIR) / "wyvernkiln-cli";
+
+std::string Jq(const std::string& json, const std::string& filter, const fs::path& dir) {
+    std::ofstream(dir / "report.json") << json;
+    const auto r = RunProgram("/usr/bin/jq", {"-r", filter, (dir / "report.json").string()});
+    EXPECT_EQ(r.status, 0) << r.err << json;
+    return r.out;
+}
+
+TEST(CliCheck, AGoodImageExitsZero) {
+    TempDir dir;
+    const fs::path cdi = Cdi(Iso(GoodFolder(dir.path()), dir / "data.iso", 11702), dir / "game.cdi", false);
+    const auto text = RunProgram(kCli, {"check", cdi.string()});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out.rfind(cdi.string() + "\nThis disc should boot.\n", 0), 0u) << text.out;
+    EXPECT_NE(text.out.find("   info: 1ST_READ.BIN is scrambled"), std::string::npos) << text.out;
+    const auto json = RunProgram(kCli, {"check", "--json", cdi.string()});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(Jq(json.out, ".boots", dir.path()), "true\n");
+    EXPECT_EQ(Jq(json.out, "[.disc.areas[] | select(.kind == \"data\") | .first] | join(\",\")", dir.path()), "11552\n");
+}
+
+TEST(CliCheck, AFaultyFolderExitsOneAndNamesTheFault) {
+    TempDir dir;
+    const fs::path folder = GoodFolder(dir.path());
+    cditest::WriteFile(folder / "1ST_READ.BIN", KosStyleBinary());
+    const auto text = RunProgram(kCli, {"check", folder.string()});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_NE(text.out.find("\nThis disc will not boot: 1ST_READ.BIN is not scrambled.\n  fault: 1ST_READ.BIN is not scrambled"),
+              std::string::npos)
+        << text.out;
+    const auto json = RunProgram(kCli, {"check", folder.string(), "--json"});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(Jq(json.out, ".boots", dir.path()), "false\n");
+    EXPECT_EQ(Jq(json.out, "[.findings[] | select(.severity == \"fault\") | .topic] | join(\",\")", dir.path()),
+              "main-binary-unscrambled\n");
+    EXPECT_EQ(Jq(json.out, ".verdict", dir.path()), "This disc will not boot: 1ST_READ.BIN is not scrambled.\n");
+}
+
+TEST(CliCheck, UsageErrorsExitTwo) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"check"}, {"check", "a", "b"}, {"check", "--layout", "sideways", "a"}, {"check", "--colour", "a"}}) {
+        const auto r = RunProgram(kCli, args);
+        EXPECT_EQ(r.status, 2) << r.out;
+        EXPECT_FALSE(r.err.empty());
+    }
+    EXPECT_EQ(RunProgram(kCli, {"check", "--help"}).status, 0);
+}
+
+}  // namespace
