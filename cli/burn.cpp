@@ -4,6 +4,7 @@
 #include "cli/batch_interaction.h"
 #include "cli/cli_job.h"
 #include "cli/folder_options.h"
+#include "cli/header_options.h"
 #include "cli/subcommands.h"
 #include "pipelines/commands.h"
 #include "pipelines/process.h"
@@ -43,6 +44,7 @@ const char* const kBurnHelp =
     "  --mr-logo FILE         insert the MR logo FILE (a name of the iplogos folder or a path)\n"
     "  --bootsector-only      IP.BIN only as the boot area, not as a file of the disc\n"
     "  --main-binary NAME     the main binary, when the folder does not tell\n"
+    WK_CLI_HEADER_OPTIONS_HELP
     "  --yes                  answer every Yes/No question with Yes\n"
     "\n"
     "Questions work as in wyvernkiln-cli image: without --yes they are asked on the\n"
@@ -81,7 +83,7 @@ bool IsImage(const std::string& path) {
 }
 
 BurnRequest ParseBurn(std::span<const std::string> args) {
-    const ParsedArgs parsed = ParseArgs(args, kOptions);
+    const ParsedArgs parsed = ParseArgs(args, WithHeaderOptions(kOptions));
     if (parsed.positionals.empty()) throw UsageError("give the FOLDER or IMAGE to burn");
     BurnRequest request;
     SessionOptions& options = request.options;
@@ -98,7 +100,7 @@ BurnRequest ParseBurn(std::span<const std::string> args) {
         options.mode = Mode::CDImageBurner;
         options.imageFile = input;
         for (const char* folderOnly : {"--label", "--layout", "--tracks", "--merge", "--dummy", "--mr-logo",
-                                       "--bootsector-only", "--main-binary"})
+                                       "--bootsector-only", "--main-binary", "--title", "--region", "--vga", "--no-vga"})
             if (parsed.has(folderOnly)) throw UsageError(std::string(folderOnly) + " is for folder burns");
         if (parsed.positionals.size() != 1) throw UsageError("give exactly one IMAGE");
         options.multisession = parsed.has("--multi") ? 1 : 0;
@@ -125,6 +127,7 @@ BurnRequest ParseBurn(std::span<const std::string> args) {
     }
     options.mergePreviousSession = parsed.has("--merge") ? 1 : 0;
     ReadFolderOptions(parsed, options, request.mainBinary);
+    ApplyHeaderOptions(parsed, options.discHeader);
     return request;
 }
 

@@ -4,6 +4,7 @@
 #include "cli/batch_interaction.h"
 #include "cli/cli_job.h"
 #include "cli/folder_options.h"
+#include "cli/header_options.h"
 #include "cli/subcommands.h"
 #include "pipelines/images.h"
 #include "pipelines/process.h"
@@ -37,6 +38,7 @@ const char* const kImageHelp =
     "  --mr-logo FILE         insert the MR logo FILE (a name of the iplogos folder or a path)\n"
     "  --bootsector-only      IP.BIN only as the boot area, not as a file of the disc\n"
     "  --main-binary NAME     the main binary, when the folder does not tell\n"
+    WK_CLI_HEADER_OPTIONS_HELP
     "  --yes                  answer every Yes/No question with Yes\n"
     "  --force                replace an existing OUTPUT\n"
     "\n"
@@ -69,7 +71,7 @@ struct ImageRequest {
 };
 
 ImageRequest ParseImage(std::span<const std::string> args) {
-    const ParsedArgs parsed = ParseArgs(args, kOptions);
+    const ParsedArgs parsed = ParseArgs(args, WithHeaderOptions(kOptions));
     if (parsed.positionals.size() != 1) throw UsageError("give exactly one FOLDER");
     ImageRequest request;
     SessionOptions& options = request.options;
@@ -94,6 +96,7 @@ ImageRequest ParseImage(std::span<const std::string> args) {
     else throw UsageError("--layout is audio-data or data-data, not " + layout);
 
     ReadFolderOptions(parsed, options, request.mainBinary);
+    ApplyHeaderOptions(parsed, options.discHeader);
     request.yes = parsed.has("--yes");
     request.force = parsed.has("--force");
     return request;

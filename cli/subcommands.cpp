@@ -4,6 +4,7 @@
 #include "cli/check.h"
 #include "cli/drives.h"
 #include "cli/image.h"
+#include "cli/logo.h"
 
 namespace wk::cli {
 
@@ -13,6 +14,7 @@ std::span<const Subcommand> Subcommands() {
         {"burn", "burn a selfboot folder or a CDI, ISO or CUE image onto a CD", kBurnHelp, RunBurn},
         {"drives", "list the CD drives the recorder finds", kDrivesHelp, RunDrives},
         {"check", "tell whether a disc of a selfboot folder or an image should boot", kCheckHelp, RunCheck},
+        {"logo", "make a picture into an MR logo for the licence screen", kLogoHelp, RunLogo},
     };
     return table;
 }

@@ -1,5 +1,6 @@
 #include "pipelines/burns.h"
 
+#include "formats/cd_sector.h"
 #include "pipelines/burner.h"
 #include "pipelines/commands.h"
 #include "pipelines/prepare.h"
@@ -11,7 +12,6 @@
 #include "trackweld/cdi_reader.h"
 #include "trackweld/fatal.h"
 
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -126,9 +126,9 @@ DiscJugglerPlan PlanDiscJugglerBurn(const std::string& imageFile) {
     }
     const trackweld::CdiTrack& data = sessions[1].tracks[0];
     plan.secondSession = RippedName(2, data.trackNumber, false);
-    // The start field counts from 00:00:00, that is 150 sectors before LBA 0, and gives
-    // where the pregap begins.
-    plan.dataStart = std::int64_t(data.startLba) - 150 + data.pregap;
+    // The start field counts from 00:00:00, the pregap of LBA 0 before it, and gives
+    // where the track's pregap begins.
+    plan.dataStart = std::int64_t(data.startLba) - formats::kPregapSectors + data.pregap;
     return plan;
 }
 

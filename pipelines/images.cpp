@@ -1,5 +1,6 @@
 #include "pipelines/images.h"
 
+#include "formats/cd_geometry.h"
 #include "selfboot/dummy_file.h"
 #include "selfboot/ip_bin.h"
 #include "services/dialogs.h"
@@ -9,7 +10,7 @@ namespace wk {
 namespace {
 
 // Where the data session of an Audio/Data disc begins, after the audio session.
-constexpr std::int32_t kDataSessionStart = 11702;
+constexpr std::int32_t kDataSessionStart = std::int32_t(formats::cd::kAudioDataStart);
 
 // The job's intermediates, removed when the job is cancelled. A failed job leaves the
 // last good one for the user to look at, and an unexpected failure undoes nothing.

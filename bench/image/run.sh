@@ -24,27 +24,35 @@ head -c 2000000 /dev/urandom > "$work/game/1ST_READ.BIN"
 for i in 1 2 3 4 5 6; do head -c $((100 * 1048576)) /dev/urandom > "$work/game/DATA/MOVIE$i.SFD"; done
 cat "$work"/game/DATA/* > /dev/null
 
-# Best wall time of $runs runs of the commands given as one shell line, in seconds.
-measure() {
-  local best="" t start end
+# One wall time of the commands given as one shell line, in seconds.
+once() {
+  local start end
+  rm -rf "$work/out"/* "$work/out"/.wyvernkiln-work-* "$work/data.iso" "$work/data.cdi"
+  sync
+  start=$(date +%s%N)
+  bash -c "$1" > /dev/null 2>&1
+  end=$(date +%s%N)
+  awk "BEGIN{print ($end - $start) / 1e9}"
+}
+# The best of $runs runs of each of two command lines, run by turns so that a busy
+# machine slows both alike: "best-first best-second".
+compare() {
+  local a="" b="" t
   for _ in $(seq "$runs"); do
-    rm -rf "$work/out"/* "$work/out"/.wyvernkiln-work-* "$work/data.iso" "$work/data.cdi"
-    sync
-    start=$(date +%s%N)
-    bash -c "$1" > /dev/null 2>&1
-    end=$(date +%s%N)
-    t=$(awk "BEGIN{print ($end - $start) / 1e9}")
-    if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
+    t=$(once "$1"); if [ -z "$a" ] || awk "BEGIN{exit !($t < $a)}"; then a=$t; fi
+    t=$(once "$2"); if [ -z "$b" ] || awk "BEGIN{exit !($t < $b)}"; then b=$t; fi
   done
-  echo "$best"
+  echo "$a $b"
 }
 
-iso="'$tools/mkisofs' -G '$work/game/IP.BIN' -V BENCH -C 0,11702 -R -J -l -o '$work/data.iso' '$work/game'"
 # By hand as the job does it, removing each intermediate once the next file is made.
-cdi_alone=$(measure "$iso && '$tools/cdi4dc' '$work/data.iso' '$work/out/bench.cdi' && rm '$work/data.iso'")
-cdi_cli=$(measure "'$cli' image '$work/game' -o '$work/out/bench.cdi' --label BENCH --yes --force")
-nrg_alone=$(measure "$iso && '$tools/cdi4dc' '$work/data.iso' '$work/data.cdi' && rm '$work/data.iso' && '$tools/trackweld' '$work/data.cdi' 1 '$work/out/bench.nrg' && rm '$work/data.cdi'")
-nrg_cli=$(measure "'$cli' image '$work/game' -o '$work/out/bench.nrg' --label BENCH --format nrg-dao --yes --force")
+iso="'$tools/mkisofs' -G '$work/game/IP.BIN' -V BENCH -C 0,11702 -R -J -l -o '$work/data.iso' '$work/game'"
+read -r cdi_alone cdi_cli < <(compare \
+  "$iso && '$tools/cdi4dc' '$work/data.iso' '$work/out/bench.cdi' && rm '$work/data.iso'" \
+  "'$cli' image '$work/game' -o '$work/out/bench.cdi' --label BENCH --yes --force")
+read -r nrg_alone nrg_cli < <(compare \
+  "$iso && '$tools/cdi4dc' '$work/data.iso' '$work/data.cdi' && rm '$work/data.iso' && '$tools/trackweld' '$work/data.cdi' 1 '$work/out/bench.nrg' && rm '$work/data.cdi'" \
+  "'$cli' image '$work/game' -o '$work/out/bench.nrg' --label BENCH --format nrg-dao --yes --force")
 
 printf 'folder: %s bytes\n' "$(du -sb "$work/game" | cut -f1)"
 printf '%-10s %12s %12s %9s\n' "" "tools alone" "through cli" "added"

@@ -25,6 +25,8 @@
 //   virtual_recorder cdi OUTPUT   writes the disc out as a DiscJuggler image, every track
 //                                 at the sector where it was written.
 #include "cdi_writer.h"
+#include "formats/cd_sector.h"
+#include "formats/cdi.h"
 #include "output_file.h"
 
 #include <algorithm>
@@ -47,15 +49,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::int64_t kAudioBytes = 2352;
-constexpr std::int64_t kDataBytes = 2048;
-constexpr std::int64_t kPregap = 150;
-constexpr std::int64_t kRunOut = 2;
-constexpr std::int64_t kAfterFirstSession = 6750 + 4500 + 150;  // lead-out, lead-in, pregap
-constexpr std::int64_t kAfterLaterSession = 2250 + 4500 + 150;
-constexpr std::int64_t kShortestTrack = 300;  // 4 seconds
+constexpr std::int64_t kAudioBytes = formats::kRawSectorSize;
+constexpr std::int64_t kDataBytes = formats::kUserDataSize;
+constexpr std::int64_t kPregap = formats::kPregapSectors;
+constexpr std::int64_t kRunOut = formats::kRunOutSectors;
+// From the lead-out start of a session to the next session's first sector: lead-out,
+// lead-in and pregap.
+constexpr std::int64_t kAfterFirstSession = formats::kFirstSessionGap + formats::kPregapSectors;
+constexpr std::int64_t kAfterLaterSession = formats::kLaterSessionGap + formats::kPregapSectors;
+constexpr std::int64_t kShortestTrack = formats::kShortestTrackSectors;
 constexpr std::int64_t kDataPad = 15;         // sectors -pad adds to a data track
-constexpr std::int64_t kCapacity = 360000;    // an 80-minute CD-R
+constexpr std::int64_t kCapacity = formats::cdi::kCapacity80Minutes;
 constexpr const char* kBusAddress = "1,0,0";
 constexpr int kFailed = 255;  // wodim's exit status for its refusals
 

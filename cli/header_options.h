@@ -1,0 +1,28 @@
+// The disc header options that the subcommands which make an IP.BIN share: --title,
+// --region and --vga / --no-vga. Without them the header is the program's default.
+#pragma once
+
+#include "cli/arguments.h"
+#include "services/disc_header.h"
+
+#include <span>
+#include <vector>
+
+namespace wk::cli {
+
+// The lines of the help text that describe the options, a literal so that each
+// subcommand's help can take it in.
+#define WK_CLI_HEADER_OPTIONS_HELP                                                          \
+    "  --title TITLE          the game title in IP.BIN's header (plain ASCII, 128 at most)\n" \
+    "  --region J,U,E         the regions the disc boots in: J (Japan), U (USA and Canada),\n" \
+    "                         E (Europe), separated by commas; all three by default\n"       \
+    "  --vga, --no-vga        whether the header says the game supports the VGA box (it\n"   \
+    "                         does by default); all three apply to an IP.BIN made anew\n"
+
+// The subcommand's own options followed by the header options.
+std::vector<OptionSpec> WithHeaderOptions(std::span<const OptionSpec> own);
+
+// Applies the header options to the choice; throws UsageError for a bad value.
+void ApplyHeaderOptions(const ParsedArgs& parsed, DiscHeader& header);
+
+}  // namespace wk::cli
