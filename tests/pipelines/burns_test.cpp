@@ -168,6 +168,7 @@ TEST_F(BurnJobs, AudioDataDiscWithCddaTracks) {
 TEST_F(BurnJobs, TwoMultisessionBurnsMerged) {
     options.discFormat = DiscFormat::Multisession;
     options.selfbootFolder = MakeFolder("first", "FIRST.TXT").string();
+    options.mergePreviousSession = 1;  // on from the start: a blank disc has nothing to merge
     ui.answers = {true, false};  // the disc is blank; keep the image
     ASSERT_EQ(Burn_Multisession_CD(*ctx, options), JobResult::Succeeded);
     EXPECT_EQ(ui.texts()[0],
@@ -176,7 +177,6 @@ TEST_F(BurnJobs, TwoMultisessionBurnsMerged) {
     EXPECT_TRUE(fs::exists(work("data.iso")));
 
     options.selfbootFolder = MakeFolder("second", "SECOND.TXT").string();
-    options.mergePreviousSession = 1;
     ui = {};
     ui.choices = {"0"};
     ui.answers = {true};
