@@ -111,6 +111,7 @@ void ToolConsole::started(const Command& command, ConsoleWindow consoleWindow) {
     row->setContentsMargins(8, 0, 8, 0);
     step_ = new QLabel(window_);
     step_->setObjectName("lblStep");
+    step_->setContentsMargins(8, 4, 8, 0);
     bar_ = new QProgressBar(window_);
     bar_->setObjectName("barProgress");
     remaining_ = new QLabel(window_);

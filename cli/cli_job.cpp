@@ -15,8 +15,10 @@ namespace wk::cli {
 namespace {
 
 JobEvents* g_events = nullptr;
+volatile std::sig_atomic_t g_signal = 0;
 
-extern "C" void CancelOnSignal(int) {
+extern "C" void CancelOnSignal(int signal) {
+    g_signal = signal;
     if (g_events) g_events->cancel();
 }
 
@@ -35,19 +37,12 @@ std::string ProgramFolder() {
     return AppFolder();
 }
 
-void CliJob::StreamWatcher::started(const Command& command, ConsoleWindow) {
-    std::fprintf(stderr, "$ %s\n", QuotedForReading(command).c_str());
-    std::fflush(stderr);
-}
-
-void CliJob::StreamWatcher::output(std::string_view bytes) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
-    std::fflush(stderr);
-}
-
 CliJob::CliJob(const std::string& workParent, BatchInteraction& ui)
-    : runner_(&watcher_), context_{ui, runner_, events_, ToolRegistry(ProgramFolder()), MakeWorkFolder(workParent, &error_)} {
+    : events_(stderr, ::isatty(STDERR_FILENO) != 0),
+      runner_(&events_),
+      context_{ui, runner_, events_, ToolRegistry(ProgramFolder()), MakeWorkFolder(workParent, &error_)} {
     g_events = &events_;
+    g_signal = 0;
     struct sigaction action {};
     action.sa_handler = CancelOnSignal;
     sigemptyset(&action.sa_mask);
@@ -66,15 +61,19 @@ CliJob::~CliJob() {
 }
 
 int CliJob::run(const std::function<int(JobContext&)>& job) {
+    int status = kExitFailed;
     try {
-        return job(context_);
+        status = job(context_);
     } catch (const UnansweredQuestion& question) {
         std::fprintf(stderr, "wyvernkiln-cli: cannot ask: %s\n", question.what());
         return kExitUsage;
     } catch (const JobCancelled& cancelled) {
         std::fprintf(stderr, "error: %s\n", cancelled.what());
-        return kExitFailed;
     }
+    // A job that Ctrl+C cancelled ends, after its own clean-up, with the status a shell
+    // gives a program that SIGINT ended.
+    if (g_signal == SIGINT && events_.cancelled()) return 128 + SIGINT;
+    return status;
 }
 
 }  // namespace wk::cli

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "cli/batch_interaction.h"
+#include "cli/progress_line.h"
 #include "services/job.h"
 #include "services/runner.h"
 
@@ -28,21 +29,14 @@ public:
     JobContext& context() { return context_; }
 
     // Runs the job; an unanswered question prints itself and gives kExitUsage, a cancel
-    // gives kExitFailed. The job's own result decides the rest.
+    // by Ctrl+C (SIGINT) gives 130, as a shell reports a program that SIGINT ended; any
+    // other cancel (SIGTERM) gives kExitFailed. The job's own result decides the rest.
     int run(const std::function<int(JobContext&)>& job);
 
 private:
-    class StreamWatcher : public ToolWatcher {
-    public:
-        void started(const Command& command, ConsoleWindow window) override;
-        void output(std::string_view bytes) override;
-        void idle() override {}
-        void finished() override {}
-    };
-
-    StreamWatcher watcher_;
+    // Progress and the tools' output on standard error; a bar when it is a terminal.
+    ProgressLine events_;
     ProcessRunner runner_;
-    JobEvents events_;
     int error_ = 0;
     JobContext context_;
 };

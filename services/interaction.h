@@ -52,6 +52,8 @@ struct BurnerDialog {
 struct CddaTrackDialog {
     std::string folder;
     std::function<bool(const std::vector<std::string>& chosen)> accept;
+    // Folders listed after it: an installed application's folder of the user's own music.
+    std::vector<std::string> moreFolders;
 };
 
 // A save chooser: the title "Save", the filter, the default name and extension.

@@ -141,6 +141,7 @@ TEST_F(ToolConsoleTest, CancelEndsTheRunningToolAndTheJob) {
         ASSERT_NE(console.window(), nullptr);
         console.output(" 37.12% done, estimate finish Sun Dec 20 10:02:11 2026\n");
         if (!screenshots.empty()) {
+            QTest::qWait(300);  // let it paint the new line and the bar
             const QRect frame = console.window()->frameGeometry();
             EXPECT_TRUE(console.window()->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
                             .save(QString::fromStdString(screenshots + "/tool-console-progress.png")));

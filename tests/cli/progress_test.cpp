@@ -1,0 +1,99 @@
+// wyvernkiln-cli's progress on standard error, and Ctrl+C: the image job's steps and the
+// tools' figures as plain lines on a pipe, and SIGINT ending a run with status 130 and
+// nothing left behind.
+#include "cli/progress_line.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using wk::test::ProcessOptions;
+using wk::test::TempFolder;
+
+const fs::path kCli = fs::path(WK_TEST_APP_DIR) / "wyvernkiln-cli";
+
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A selfboot folder that needs no question: IP.BIN naming a binary without a signature.
+void Folder(const TempFolder& tmp, std::uint64_t extra) {
+    tmp.write("game/1ST_READ.BIN", std::string(3000, '\x90'));
+    std::string ip(32768, '\0');
+    tmp.write("game/IP.BIN", ip.replace(0, 16, "SEGA SEGAKATANA ").replace(0x60, 16, "1ST_READ.BIN    "));
+    tmp.write("game/BIG.DAT", "");
+    fs::resize_file(tmp / "game" / "BIG.DAT", extra);
+    fs::create_directories(tmp / "out");
+}
+
+TEST(CliProgress, PlainLinesOnAPipe) {
+    TempFolder tmp;
+    Folder(tmp, 40 * 1024 * 1024);
+    ProcessOptions options;
+    options.workingFolder = tmp.path();
+    const auto run = wk::test::RunProcess(kCli, {"image", "game", "-o", "out/disc.cdi", "--label", "WKTEST", "--yes"}, options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* line : {"\nStep 2 of 3: building the ISO image\n", "\nStep 3 of 3: building the DiscJuggler image\n",
+                             "\nprogress: 100%\n"})
+        EXPECT_NE(run.err.find(line), std::string::npos) << line << "\n" << run.err;
+    // The tools' own lines come through as they are.
+    EXPECT_NE(run.err.find("% done, estimate finish"), std::string::npos) << run.err;
+}
+
+TEST(CliProgress, CtrlCCancelsWithStatus130AndLeavesNothing) {
+    TempFolder tmp;
+    // A copy of the program in an application folder whose ISO builder hangs halfway.
+    fs::create_directories(tmp / "app" / "tools");
+    fs::copy_file(kCli, tmp / "app" / "wyvernkiln-cli");
+    for (const auto& tool : fs::directory_iterator(fs::path(WK_TEST_APP_DIR) / "tools"))
+        if (tool.path().filename() != "mkisofs") fs::create_symlink(tool.path(), tmp / "app" / "tools" / tool.path().filename());
+    const fs::path builder = tmp / "app" / "tools" / "mkisofs";
+    std::ofstream(builder) << "#!/bin/sh\nwhile [ $# -gt 0 ]; do [ \"$1\" = -o ] && out=$2; shift; done\n"
+                           << "echo half > \"$out\"\necho ' 12.00% done'\ntouch '" << (tmp / "started").string()
+                           << "'\nexec sleep 30\n";
+    fs::permissions(builder, fs::perms::owner_all);
+    Folder(tmp, 1000);
+    ProcessOptions options;
+    options.workingFolder = tmp.path();
+    const int pid = wk::test::StartProcess(tmp / "app" / "wyvernkiln-cli",
+                                           {"image", "game", "-o", "out/disc.cdi", "--label", "WKTEST", "--yes"}, options);
+    for (int i = 0; i < 500 && !fs::exists(tmp / "started"); ++i) ::usleep(10000);
+    ASSERT_TRUE(fs::exists(tmp / "started")) << "the builder never ran";
+    ::kill(pid, SIGINT);
+    EXPECT_EQ(wk::test::WaitForProcess(pid), 130);
+    EXPECT_TRUE(Names(tmp / "out").empty()) << "a partial output or the work folder was left";
+    EXPECT_EQ(Names(tmp / "game"), (std::vector<std::string>{"1ST_READ.BIN", "BIG.DAT", "IP.BIN"}));
+}
+
+// On a terminal: one line, rewritten after a carriage return, the rest of it cleared.
+TEST(CliProgress, OneLineOnATerminal) {
+    TempFolder tmp;
+    std::FILE* to = std::fopen((tmp / "err").c_str(), "w+");
+    ASSERT_NE(to, nullptr);
+    {
+        wk::cli::ProgressLine line(to, true);
+        line.step("Building the ISO image", 2, 3);
+        line.started({"/app/tools/mkisofs", {"-o", "data.iso"}}, wk::ConsoleWindow::Shown);
+        line.output("I: -input-charset not specified\n 50.00% done, estimate finish Sun Dec 20 10:30:00 2026\n");
+        line.finished();
+    }
+    std::fclose(to);
+    const std::string err = tmp.read("err");
+    EXPECT_EQ(err, "\rStep 2 of 3: building the ISO image  [working]\x1b[K"
+                   "\rStep 2 of 3: building the ISO image  [working]\x1b[K"
+                   "\rStep 2 of 3: building the ISO image  [############            ]  50%\x1b[K\n");
+}
+
+}  // namespace
