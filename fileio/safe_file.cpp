@@ -22,8 +22,7 @@ std::atomic<int> g_state[kSlots];
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void RemoveAllAndRaise(int signal) {
-    for (int i = 0; i < kSlots; ++i)
-        if (g_state[i].load() == kInUse) ::unlink(g_paths[i]);
+    RemoveTemporaryFiles();
     // Then end as the signal would have ended the program.
     std::signal(signal, SIG_DFL);
     ::raise(signal);
@@ -79,6 +78,11 @@ std::string NameOf(const std::string& path) {
 
 }  // namespace
 
+void RemoveTemporaryFiles() {
+    for (int i = 0; i < kSlots; ++i)
+        if (g_state[i].load() == kInUse) ::unlink(g_paths[i]);
+}
+
 SafeFile::SafeFile(std::string target) : target_(std::move(target)) {
     InstallHandlers();
     struct stat existing {};
@@ -122,23 +126,26 @@ SafeFile::~SafeFile() {
 }
 
 int SafeFile::write(const void* data, std::size_t size) {
-    const std::uint64_t at = end_;
-    end_ += size;
-    return writeAt(at, data, size);
+    return writeAt(end_.fetch_add(size), data, size);
 }
 
 int SafeFile::writeAt(std::uint64_t offset, const void* data, std::size_t size) {
-    if (error_ != 0) return error_;
+    if (const int error = error_.load()) return error;
     const auto* p = static_cast<const std::uint8_t*>(data);
     while (size > 0) {
         const ssize_t put = ::pwrite(fd_, p, size, static_cast<off_t>(offset));
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return error_ = put < 0 ? errno : ENOSPC;
+        if (put <= 0) {
+            int expected = 0;
+            error_.compare_exchange_strong(expected, put < 0 ? errno : ENOSPC);
+            return error_.load();
+        }
         p += put;
         size -= static_cast<std::size_t>(put);
         offset += static_cast<std::uint64_t>(put);
     }
-    if (offset > end_) end_ = offset;
+    for (std::uint64_t end = end_.load(); offset > end && !end_.compare_exchange_weak(end, offset);) {
+    }
     return 0;
 }
 

@@ -1,8 +1,12 @@
 // What the CDI builder and the CDI ripper share: their failures, and an output file that
-// is written under a temporary name beside its final one and renamed only when complete,
-// so that a failed or interrupted run never leaves a partial file under the final name.
+// is written under a temporary name beside its final one and renamed only when complete
+// (fileio's safe file), so that a failed or interrupted run never leaves a partial file
+// under the final name.
 #pragma once
 
+#include "fileio/safe_file.h"
+
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -34,8 +38,8 @@ public:
 
 private:
     std::filesystem::path finalPath_;
-    int fd_ = -1;
-    std::uint64_t length_ = 0;
+    fileio::SafeFile file_;
+    std::atomic<std::uint64_t> length_{0};
 };
 
 }  // namespace cditools
