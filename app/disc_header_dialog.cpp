@@ -141,7 +141,7 @@ DiscHeader DiscHeaderDialog::choice() const {
     choice.japan = japan_->isChecked();
     choice.usa = usa_->isChecked();
     choice.europe = europe_->isChecked();
-    choice.peripherals = 0;
+    choice.peripherals = otherPeripherals_;
     for (const auto& [bits, box] : peripherals_)
         if (box->isChecked()) choice.peripherals |= bits;
     choice.discNumber = discNumber_->value();
@@ -161,9 +161,13 @@ void DiscHeaderDialog::setChoice(const DiscHeader& choice) {
     japan_->setChecked(choice.japan);
     usa_->setChecked(choice.usa);
     europe_->setChecked(choice.europe);
-    // Bits the dialog has no box for are kept only by the fields it shows, so every
-    // documented bit has one.
-    for (const auto& [bits, box] : peripherals_) box->setChecked(choice.peripherals & bits);
+    // Bits without a box (undocumented ones an existing IP.BIN may carry) are kept as
+    // they are.
+    otherPeripherals_ = choice.peripherals;
+    for (const auto& [bits, box] : peripherals_) {
+        box->setChecked(choice.peripherals & bits);
+        otherPeripherals_ &= ~bits;
+    }
     discCount_->setValue(choice.discCount);
     discNumber_->setValue(choice.discNumber);
     updateDeviceInfo();

@@ -56,6 +56,7 @@ private:
     QSpinBox* discCount_;
     QLabel* deviceInfo_;
     std::vector<std::pair<std::uint32_t, QCheckBox*>> peripherals_;
+    std::uint32_t otherPeripherals_ = 0;
 };
 
 }  // namespace wk

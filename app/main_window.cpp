@@ -2,7 +2,7 @@
 
 #include "app/association_dialog.h"
 #include "app/browse.h"
-#include "app/check_dialog.h"
+#include "services/qt/check_dialog.h"
 #include "app/disc_header_dialog.h"
 #include "app/picture_button.h"
 #include "app/startup.h"

@@ -1,5 +1,7 @@
 #include "cli/batch_interaction.h"
 
+#include "check/disc_check.h"
+
 #include "services/dialogs.h"
 #include "services/folder_listing.h"
 #include "services/paths.h"
@@ -151,6 +153,12 @@ bool BatchInteraction::selectCddaTracks(const CddaTrackDialog& dialog) {
     }
     if (dialog.accept(chosen)) return true;
     throw UnansweredQuestion(caption + ": the tracks were refused");
+}
+
+bool BatchInteraction::offerDiscCheck(const std::function<check::Report()>& makeReport) {
+    const check::Report report = makeReport();
+    std::fputs(check::ReportText(report).c_str(), streams_.err);
+    return report.Boots() || ask(MessageKind::Warning, "The disc check found problems. Burn it all the same?");
 }
 
 }  // namespace wk::cli

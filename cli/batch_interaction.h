@@ -58,6 +58,9 @@ public:
     bool selectBurner(const BurnerDialog& dialog) override;
     // The files of the answer to "Select the CDDA tracks..." (--tracks), one a line.
     bool selectCddaTracks(const CddaTrackDialog& dialog) override;
+    // Always checks: prints the report to standard error; a report with a fault is
+    // burned only after Yes to "Burn it all the same?" (--yes, or the terminal).
+    bool offerDiscCheck(const std::function<check::Report()>& makeReport) override;
 
 private:
     Streams streams_;

@@ -22,7 +22,8 @@ std::atomic<int> g_state[kSlots];
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void RemoveAllAndRaise(int signal) {
-    RemoveTemporaryFiles();
+    for (int i = 0; i < kSlots; ++i)
+        if (g_state[i].load() == kInUse) ::unlink(g_paths[i]);
     // Then end as the signal would have ended the program.
     std::signal(signal, SIG_DFL);
     ::raise(signal);
@@ -77,11 +78,6 @@ std::string NameOf(const std::string& path) {
 }
 
 }  // namespace
-
-void RemoveTemporaryFiles() {
-    for (int i = 0; i < kSlots; ++i)
-        if (g_state[i].load() == kInUse) ::unlink(g_paths[i]);
-}
 
 SafeFile::SafeFile(std::string target) : target_(std::move(target)) {
     InstallHandlers();

@@ -53,11 +53,6 @@ private:
     bool committed_ = false;
 };
 
-// Removes every temporary file open at this moment. Safe in a signal handler: a program
-// with a handler of its own (which keeps this library from installing one) calls it
-// there before it ends.
-void RemoveTemporaryFiles();
-
 // The whole file from the pieces, in order; 0 or an errno value.
 int WriteWholeFile(const std::string& target, std::initializer_list<std::span<const std::uint8_t>> pieces);
 

@@ -1,5 +1,7 @@
 #include "pipelines/burns.h"
 
+#include "check/disc_check.h"
+
 #include "formats/cd_sector.h"
 #include "pipelines/burner.h"
 #include "pipelines/commands.h"
@@ -13,6 +15,7 @@
 #include "trackweld/fatal.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 
@@ -28,6 +31,20 @@ RunOptions Captured(ConsoleWindow window) {
     options.window = window;
     options.capture = true;
     return options;
+}
+
+// The disc check offered before a burn: the folder (as the preparation left it) or the
+// image, with what the drive says of its blank and the chosen speed. False when the
+// user stops the burn on its report.
+bool CheckBeforeBurn(JobContext& ctx, const SessionOptions& options, bool image) {
+    return ctx.ui.offerDiscCheck([&] {
+        check::Report report =
+            image ? check::CheckImage(options.imageFile)
+                  : check::CheckFolder(options.selfbootFolder, {options.discFormat == DiscFormat::DataData, options.isoLevel2});
+        const RunResult blank = ctx.run(BlankQuery(ctx.tools, options.burnerDevice), Captured(ConsoleWindow::Hidden));
+        check::AddBurnFindings(report, blank.succeeded() ? blank.output : "", std::atoi(options.burnSpeed.c_str()));
+        return report;
+    });
 }
 
 // A write to the disc, its output live. A run that fails ends the job with the error,
@@ -136,6 +153,7 @@ JobResult Burn_AudioData_CD(JobContext& ctx, SessionOptions& options) {
     return Run(ctx, "Burn_AudioData_CD", [&] {
         if (!SelectBurner(ctx, options)) return JobResult::Ended;
         if (!PrepareSelfbootFolder(ctx, options)) return JobResult::Ended;
+        if (!CheckBeforeBurn(ctx, options, false)) return JobResult::Ended;
         const std::string dummyTrack = ctx.workFile("audio.raw");
         if (options.addDummyFile && !options.burnCddaTracks)
             ShowFailure(ctx.ui, MakeDummyFile(ctx, DummyKind::AudioTrack, 0, options));
@@ -176,6 +194,7 @@ JobResult Burn_DataData_CD(JobContext& ctx, SessionOptions& options) {
     return Run(ctx, "Burn_DataData_CD", [&] {
         if (!SelectBurner(ctx, options)) return JobResult::Ended;
         if (!PrepareSelfbootFolder(ctx, options)) return JobResult::Ended;
+        if (!CheckBeforeBurn(ctx, options, false)) return JobResult::Ended;
         if (options.addDummyFile) ShowFailure(ctx.ui, MakeDummyFile(ctx, DummyKind::DataFile, 0, options));
         const IsoImage image = FolderImage(options, ctx.workFile("data01.iso"));
         if (!BuildIso(ctx, image)) return JobResult::Failed;
@@ -238,6 +257,7 @@ JobResult Burn_Multisession_CD(JobContext& ctx, SessionOptions& options) {
 JobResult Burn_DiscJuggler_Image(JobContext& ctx, SessionOptions& options) {
     return Run(ctx, "Burn_DiscJuggler_Image", [&] {
         if (!SelectBurner(ctx, options)) return JobResult::Ended;
+        if (!CheckBeforeBurn(ctx, options, true)) return JobResult::Ended;
         DiscJugglerPlan plan;
         try {
             plan = PlanDiscJugglerBurn(options.imageFile);
@@ -301,6 +321,7 @@ JobResult BurnImage(JobContext& ctx, SessionOptions& options, const char* proced
                     const char* done) {
     return Run(ctx, procedure, [&] {
         if (!SelectBurner(ctx, options)) return JobResult::Ended;
+        if (!CheckBeforeBurn(ctx, options, true)) return JobResult::Ended;
         if (!WriteToDisc(ctx, ImageWrite(ctx.tools, options.burnerDevice, options.burnSpeed, options.imageFile, kind,
                                          options.multisession != 0)))
             return JobResult::Failed;

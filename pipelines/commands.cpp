@@ -97,6 +97,10 @@ Command MultisessionQuery(const ToolRegistry& tools, const std::string& device) 
     return {tools.path(Tool::Recorder), {"dev=" + device, "-msinfo"}};
 }
 
+Command BlankQuery(const ToolRegistry& tools, const std::string& device) {
+    return {tools.path(Tool::Recorder), {"dev=" + device, "-atip"}};
+}
+
 Command AudioSessionWrite(const ToolRegistry& tools, const std::string& device, const std::string& speed,
                           const std::vector<std::string>& tracks) {
     Command command = RecorderWrite(tools);

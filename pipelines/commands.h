@@ -72,6 +72,8 @@ Command AudioConverter(const ToolRegistry& tools, const std::string& input, cons
 Command BusScan(const ToolRegistry& tools);
 // The multisession query: dev=DEVICE -msinfo.
 Command MultisessionQuery(const ToolRegistry& tools, const std::string& device);
+// What the drive says of its blank, for the disc check before a burn: dev=DEVICE -atip.
+Command BlankQuery(const ToolRegistry& tools, const std::string& device);
 // The audio session of an Audio/Data disc:
 // -v gracetime=2 driveropts=burnfree dev=DEVICE -multi -pad speed=SPEED TRACK...
 Command AudioSessionWrite(const ToolRegistry& tools, const std::string& device, const std::string& speed,

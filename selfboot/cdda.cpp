@@ -2,6 +2,7 @@
 
 #include "pipelines/commands.h"
 #include "services/paths.h"
+#include "services/places.h"
 
 #include <algorithm>
 #include <cctype>
@@ -37,21 +38,26 @@ void RemoveCddaWorkFolder(const JobContext& ctx) { fs::remove_all(CddaWorkFolder
 
 bool SelectCddaTracks(JobContext& ctx, SessionOptions& options) {
     std::vector<std::string> chosen;
-    const CddaTrackDialog dialog{ctx.tools.cddaFolder(), [&](const std::vector<std::string>& names) {
-                                     if (names.empty()) {
-                                         ctx.ui.message(MessageKind::Error, "Please select at least one CDDA track.");
-                                         return false;
-                                     }
-                                     chosen = names;
-                                     return true;
-                                 }};
+    CddaTrackDialog dialog{ctx.tools.cddaFolder(), [&](const std::vector<std::string>& names) {
+                               if (names.empty()) {
+                                   ctx.ui.message(MessageKind::Error, "Please select at least one CDDA track.");
+                                   return false;
+                               }
+                               chosen = names;
+                               return true;
+                           }};
+    // An installed application also offers the music of the user's own folder.
+    const std::vector<std::string> folders = DataFolders("cdda");
+    dialog.moreFolders.assign(folders.begin() + 1, folders.end());
     if (!ctx.ui.selectCddaTracks(dialog)) return false;
 
     fs::create_directories(CddaWorkFolder(ctx));
     const std::string stock = ctx.tools.path(DataFile::AudioTrack);
     std::vector<std::string> tracks{stock, stock, stock};
     for (std::size_t k = 0; k < chosen.size(); ++k) {
-        const std::string source = ctx.tools.cddaFolder() + "/" + chosen[k];
+        std::string source = dialog.folder + "/" + chosen[k];
+        for (auto folder = dialog.moreFolders.begin(); !FileExists(source) && folder != dialog.moreFolders.end(); ++folder)
+            source = *folder + "/" + chosen[k];
         const std::string out = CddaTrackFile(ctx, k);
         fs::remove(out);
         const Command convert = IsMp3(chosen[k]) ? Mp3Decoder(ctx.tools, source, out) : AudioConverter(ctx.tools, source, out);

@@ -5,6 +5,7 @@
 #include "services/job.h"
 
 #include <algorithm>
+#include <functional>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -36,19 +37,25 @@ void Seek(std::FILE* file, std::uint64_t offset) {
 
 }  // namespace
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path) { return ReadWholeFile(path, nullptr); }
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path, const std::function<void(std::span<std::uint8_t>)>& eachPiece) {
+    constexpr std::size_t kPiece = 1 << 20;
     File file = Open(path, "rb");
     // Sized once from the file's length (a main binary can be 16 MiB); a file that grows
     // meanwhile is read to its end all the same.
     struct stat info {};
     std::vector<std::uint8_t> bytes;
-    if (::fstat(::fileno(file.get()), &info) == 0 && info.st_size > 0) bytes.resize(std::size_t(info.st_size));
-    std::size_t used = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    // One byte more than the length, so that the read that finds the end needs no room.
+    if (::fstat(::fileno(file.get()), &info) == 0 && info.st_size > 0) bytes.resize(std::size_t(info.st_size) + 1);
+    std::size_t used = 0;
     for (;;) {
+        if (used == bytes.size()) bytes.resize(bytes.size() + 65536);
+        const std::size_t got = std::fread(bytes.data() + used, 1, std::min(kPiece, bytes.size() - used), file.get());
         if (std::ferror(file.get())) throw systemError(errno ? errno : EIO);
-        if (used < bytes.size() || std::feof(file.get())) break;
-        bytes.resize(bytes.size() + 65536);
-        used += std::fread(bytes.data() + used, 1, bytes.size() - used, file.get());
+        if (eachPiece && got > 0) eachPiece(std::span<std::uint8_t>(bytes.data() + used, got));
+        used += got;
+        if (got == 0 || std::feof(file.get())) break;
     }
     bytes.resize(used);
     return bytes;

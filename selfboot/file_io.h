@@ -17,6 +17,9 @@ namespace wk::selfboot {
 
 // The whole file; throws RuntimeError when it cannot be opened or read.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
+// The same, handing each piece to `eachPiece` as soon as it is read (while it is still in
+// the cache); the piece may be changed in place.
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path, const std::function<void(std::span<std::uint8_t>)>& eachPiece);
 // Reads at the offset until bytes is full or the file ends; the number of bytes read.
 std::size_t ReadUpTo(const std::string& path, std::uint64_t offset, std::span<std::uint8_t> bytes);
 // Reads exactly bytes.size() bytes at the offset; throws when the file is shorter.

@@ -11,10 +11,15 @@
 #include <cerrno>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string_view>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
 
 namespace wk {
 namespace {
@@ -66,12 +71,86 @@ const std::vector<Signature>& Signatures() {
     return table;
 }
 
-bool Contains(std::span<const std::uint8_t> haystack, const std::string& needle) {
-    const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
-    const auto* begin = reinterpret_cast<const char*>(haystack.data());
-    const auto* end = begin + haystack.size();
-    return std::search(begin, end, searcher) != end;
-}
+// All signatures in one pass over the bytes: a table of the signatures' first two bytes
+// picks the few places worth comparing, and the first signature in table order that
+// occurs anywhere decides.
+class SignatureScan {
+public:
+    explicit SignatureScan(const std::vector<Signature>& signatures) : signatures_(signatures) {
+        for (std::size_t i = 0; i < signatures.size(); ++i) {
+            const std::string& s = signatures[i].bytes;
+            const unsigned pair = std::uint8_t(s[0]) | unsigned(std::uint8_t(s[1])) << 8;
+            pairs_[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+            byFirstByte_[std::uint8_t(s[0])].push_back(i);
+            for (std::size_t k = 0; k < 2; ++k)
+                lowNibbles_[k][std::uint8_t(s[k]) & 15] |= std::uint8_t(1u << (std::uint8_t(s[k]) >> 4) % 8);
+        }
+        // High nibbles 0-7 and 8-15 share bits; a byte of the other half only costs a look.
+        for (unsigned h = 0; h < 16; ++h) highNibbleBits_[h] = std::uint8_t(1u << (h % 8));
+    }
+
+    // The index of the first signature in table order that occurs, or the table's size.
+    std::size_t First(std::span<const std::uint8_t> bytes) const {
+        std::size_t best = signatures_.size(), i = 0;
+#if defined(__x86_64__)
+        if (__builtin_cpu_supports("ssse3")) i = SixteenAtATime(bytes, best);
+#endif
+        for (; i + 1 < bytes.size() && best > 0; ++i)
+            if (!byFirstByte_[bytes[i]].empty()) best = Check(bytes.data(), bytes.size(), i, best);
+        return best;
+    }
+
+private:
+#if defined(__x86_64__)
+    // 0xFF where a byte can be none of the table's bytes.
+    __attribute__((target("ssse3"), always_inline)) static inline __m128i None(__m128i block, __m128i lowTable,
+                                                                               __m128i high, __m128i nibble) {
+        const __m128i lows = _mm_shuffle_epi8(lowTable, _mm_and_si128(block, nibble));
+        const __m128i highs = _mm_shuffle_epi8(high, _mm_and_si128(_mm_srli_epi16(block, 4), nibble));
+        return _mm_cmpeq_epi8(_mm_and_si128(lows, highs), _mm_setzero_si128());
+    }
+
+    // Blocks of sixteen places, most of which start no signature's first two bytes: a
+    // byte can be one of them when the bit of its high nibble is set in the entry of its
+    // low nibble. Returns where the blocks end.
+    __attribute__((target("ssse3"))) std::size_t SixteenAtATime(std::span<const std::uint8_t> bytes,
+                                                                  std::size_t& best) const {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lowNibbles_[0].data()));
+        const __m128i low2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lowNibbles_[1].data()));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(highNibbleBits_.data()));
+        const __m128i nibble = _mm_set1_epi8(0x0F);
+
+        const std::uint8_t* p = bytes.data();
+        const std::size_t n = bytes.size();
+        std::size_t i = 0;
+        for (; i + 17 <= n && best > 0; i += 16) {
+            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+            const __m128i neither = _mm_or_si128(None(first, low, high, nibble), None(second, low2, high, nibble));
+            for (unsigned mask = ~unsigned(_mm_movemask_epi8(neither)) & 0xFFFF; mask != 0; mask &= mask - 1)
+                best = Check(p, n, i + unsigned(__builtin_ctz(mask)), best);
+        }
+        return i;
+    }
+#endif
+
+    // The better of `best` and the signatures that start at `i`.
+    std::size_t Check(const std::uint8_t* p, std::size_t n, std::size_t i, std::size_t best) const {
+        const unsigned pair = p[i] | unsigned(p[i + 1]) << 8;
+        if (((pairs_[pair >> 6] >> (pair & 63)) & 1) == 0) return best;
+        for (const std::size_t k : byFirstByte_[p[i]]) {
+            const std::string& s = signatures_[k].bytes;
+            if (k < best && s.size() <= n - i && std::memcmp(p + i, s.data(), s.size()) == 0) best = k;
+        }
+        return best;
+    }
+
+    const std::vector<Signature>& signatures_;
+    std::array<std::uint64_t, 65536 / 64> pairs_{};
+    std::array<std::array<std::uint8_t, 16>, 2> lowNibbles_{};  // of the first and of the second byte
+    std::array<std::uint8_t, 16> highNibbleBits_{};
+    std::array<std::vector<std::size_t>, 256> byFirstByte_;
+};
 
 // Runs the tool and fails unless it exited with status 0 and left its output. An output
 // of an earlier run (a scrambler that failed after a conversion leaves
@@ -179,24 +258,33 @@ DialogResult FindMainBinary(SessionOptions& options, UserInteraction& ui) {
 }
 
 void FoldLetters(std::span<std::uint8_t> bytes) {
-    // Branch-free, so that the compiler folds many bytes at once.
-    for (std::uint8_t& b : bytes) b = std::uint8_t(b | (std::uint8_t(b - 'A') < 26 ? 0x20 : 0));
+    // Sixteen bytes at a time, as a vector the compiler maps to the machine's registers.
+    using Vec = std::uint8_t __attribute__((vector_size(16)));
+    std::size_t i = 0;
+    for (; i + 16 <= bytes.size(); i += 16) {
+        Vec v;
+        std::memcpy(&v, bytes.data() + i, 16);
+        v |= Vec(Vec(v - std::uint8_t('A')) < std::uint8_t(26)) & std::uint8_t(0x20);
+        std::memcpy(bytes.data() + i, &v, 16);
+    }
+    for (; i < bytes.size(); ++i) bytes[i] = std::uint8_t(bytes[i] | (std::uint8_t(bytes[i] - 'A') < 26 ? 0x20 : 0));
 }
 
 BinaryKind ClassifyFolded(std::span<const std::uint8_t> folded) {
     if (folded.size() >= 4 && folded[0] == 0x7F && folded[1] == 'e' && folded[2] == 'l' && folded[3] == 'f')
         return BinaryKind::Elf;
-    for (const Signature& signature : Signatures())
-        if (Contains(folded, signature.bytes)) return signature.kind;
-    return BinaryKind::NoSignature;
+    static const SignatureScan scan(Signatures());
+    const std::size_t first = scan.First(folded);
+    return first < Signatures().size() ? Signatures()[first].kind : BinaryKind::NoSignature;
 }
 
 ScanResult ScanBinary(const std::string& path) {
     ScanResult result;
     result.failure = Attempt("ScanBinary", "modBinChecker", [&] {
-        std::vector<std::uint8_t> bytes = selfboot::ReadWholeFile(path);
+        // Each piece is folded as soon as it is read, while it is still in the cache.
+        std::vector<std::uint8_t> bytes =
+            selfboot::ReadWholeFile(path, [](std::span<std::uint8_t> piece) { FoldLetters(piece); });
         if (bytes.empty()) throw programError(62);  // Input past end of file
-        FoldLetters(bytes);
         result.kind = ClassifyFolded(bytes);
     });
     return result;

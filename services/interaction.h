@@ -9,6 +9,10 @@
 
 namespace wk {
 
+namespace check {
+struct Report;
+}
+
 // The four message-box kinds; each gives the box its title ("Error", "Warning",
 // "Question", "Information") and its icon.
 enum class MessageKind { Error, Warning, Question, Information };
@@ -52,6 +56,8 @@ struct BurnerDialog {
 struct CddaTrackDialog {
     std::string folder;
     std::function<bool(const std::vector<std::string>& chosen)> accept;
+    // Folders listed after it: an installed application's folder of the user's own music.
+    std::vector<std::string> moreFolders;
 };
 
 // A save chooser: the title "Save", the filter, the default name and extension.
@@ -61,6 +67,9 @@ struct SaveRequest {
     std::string defaultExtension;
     bool overwritePrompt = true;
 };
+
+// The question with which the window offers the disc check before a burn.
+inline constexpr const char* kOfferCheckQuestion = "Do you want to check the disc before burning it?";
 
 class UserInteraction {
 public:
@@ -80,6 +89,10 @@ public:
     virtual bool selectFile(const FileListDialog& dialog) = 0;
     virtual bool selectBurner(const BurnerDialog& dialog) = 0;
     virtual bool selectCddaTracks(const CddaTrackDialog& dialog) = 0;
+    // Before a burn: offers the disc check. `makeReport` reads the folder or image and
+    // asks the drive; the user sees its report and decides. True when the burn is to
+    // go on: the check was declined, or its report accepted.
+    virtual bool offerDiscCheck(const std::function<check::Report()>& makeReport) = 0;
 };
 
 }  // namespace wk

@@ -94,8 +94,8 @@ private:
     ConversionEvents& events_;
 };
 
-// Whole sectors in a row: the payload is one run of bytes, written straight from the
-// read block without a second copy.
+// Whole sectors in a row: the payload is one run of bytes, copied file to file where the
+// sink can, else written straight from the read block without a second copy.
 void CopyWholeSectors(const CdiImage& image, ByteSink& output, const std::string& outputName,
                       const PayloadPlan& plan, CopyBlocks& blocks, ProgressPoints& progress) {
     const std::uint64_t total = plan.sectorCount * plan.sectorSize;
@@ -107,10 +107,16 @@ void CopyWholeSectors(const CdiImage& image, ByteSink& output, const std::string
         if (at < 0 || left <= 0) throw Fatal(kReadError, image.name, ReasonFor(0));
         const auto want = static_cast<std::size_t>(
             std::min<std::uint64_t>({kBlockSize, total - done, static_cast<std::uint64_t>(left)}));
-        const ReadResult got = image.blob->ReadAt(static_cast<std::uint64_t>(at), blocks.read.get(), want);
-        if (got.count == 0) throw Fatal(kReadError, image.name, ReasonFor(got.error));
         // A block read by the copy in sectors would have reached this far.
         const std::int64_t position = std::min(image.fileLength, at + static_cast<std::int64_t>(kBlockSize));
+        const std::size_t copied = output.CopyFrom(*image.blob, static_cast<std::uint64_t>(at), want);
+        if (copied > 0) {
+            progress.WithinBlock(done, done + copied, position);
+            done += copied;
+            continue;
+        }
+        const ReadResult got = image.blob->ReadAt(static_cast<std::uint64_t>(at), blocks.read.get(), want);
+        if (got.count == 0) throw Fatal(kReadError, image.name, ReasonFor(got.error));
         progress.WithinBlock(done, done + got.count, position);
         if (const int error = output.Write(blocks.read.get(), got.count); error != 0)
             throw Fatal(kCouldNotSave, outputName, ReasonFor(error));

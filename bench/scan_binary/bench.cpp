@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,18 +33,6 @@ std::vector<std::uint8_t> NearMisses() {
     return bytes;
 }
 
-class NoUser : public wk::UserInteraction {
-public:
-    void message(wk::MessageKind, const std::string& text) override { throw std::runtime_error(text); }
-    bool ask(wk::MessageKind, const std::string&) override { return false; }
-    std::string chooseFolder(const std::string&) override { return {}; }
-    std::string chooseOpenFile(const std::string&, bool) override { return {}; }
-    std::string chooseSaveFile(const wk::SaveRequest&) override { return {}; }
-    bool selectFile(const wk::FileListDialog&) override { return false; }
-    bool selectBurner(const wk::BurnerDialog&) override { return false; }
-    bool selectCddaTracks(const wk::CddaTrackDialog&) override { return false; }
-};
-
 void Check(benchmark::State& state, wk::BinaryKind kind) {
     if (kind != wk::BinaryKind::NoSignature) state.SkipWithError("the input carries a signature");
 }
@@ -66,9 +53,8 @@ void WholeScan(benchmark::State& state, std::vector<std::uint8_t> (*make)()) {
         const std::vector<std::uint8_t> bytes = make();
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(kSize));
     }
-    NoUser ui;
     for (auto _ : state) {
-        const wk::BinaryKind kind = wk::ScanBinary(path.string(), ui);
+        const wk::BinaryKind kind = wk::ScanBinary(path.string()).kind;
         benchmark::DoNotOptimize(kind);
         Check(state, kind);
     }

@@ -102,6 +102,8 @@ CddaTrackSelectionDialog::CddaTrackSelectionDialog(const CddaTrackDialog& reques
         list->setMinimumSize(161, 193);
     }
     available_->addItems(ListFolderFiles(QString::fromLocal8Bit(request.folder), QStringLiteral("*.wav;*.mp3")));
+    for (const std::string& folder : request.moreFolders)
+        available_->addItems(ListFolderFiles(QString::fromLocal8Bit(folder), QStringLiteral("*.wav;*.mp3")));
 
     QPushButton* right = PictureButton("cmdMoveRight", ":/pictures/move_right.svg", this);
     QPushButton* left = PictureButton("cmdMoveLeft", ":/pictures/move_left.svg", this);

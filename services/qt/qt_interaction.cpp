@@ -1,5 +1,8 @@
 #include "services/qt/qt_interaction.h"
 
+#include "check/disc_check.h"
+#include "services/qt/check_dialog.h"
+
 #include "services/qt/burner_dialog.h"
 #include "services/qt/file_list_dialog.h"
 #include "services/dialogs.h"
@@ -134,6 +137,12 @@ bool QtInteraction::selectBurner(const BurnerDialog& request) {
 bool QtInteraction::selectCddaTracks(const CddaTrackDialog& request) {
     CddaTrackSelectionDialog dialog(request, owner());
     return dialog.run();
+}
+
+bool QtInteraction::offerDiscCheck(const std::function<check::Report()>& makeReport) {
+    if (!ask(MessageKind::Question, kOfferCheckQuestion)) return true;
+    CheckDialog dialog(makeReport(), true, owner());
+    return dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace wk

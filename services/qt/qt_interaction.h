@@ -21,6 +21,9 @@ public:
     bool selectFile(const FileListDialog& dialog) override;
     bool selectBurner(const BurnerDialog& dialog) override;
     bool selectCddaTracks(const CddaTrackDialog& dialog) override;
+    // Asks "Do you want to check the disc before burning it?"; on Yes shows the report
+    // in the check window, whose Burn goes on.
+    bool offerDiscCheck(const std::function<check::Report()>& makeReport) override;
 
 private:
     // The dialog on top (a selection dialog asking its own questions), else the parent.

@@ -92,7 +92,7 @@ TEST_F(DiscHeaderWindow, ChoiceIsCheckedKeptInTheRecordAndSaved) {
 TEST_F(DiscHeaderWindow, ShowsAndWritesTheFoldersIpBinAfterAsking) {
     std::string bytes(ipbin::kFileSize, '\x5A');
     const std::string header = std::string("SEGA SEGAKATANA SEGA ENTERPRISES") + "8B40 GD-ROM2/3  " + "J       " +
-                               "0000011 " + "HDR-0042  " + "V1.002" + "19991127        " + "1ST_READ.BIN    " +
+                               "0000013 " + "HDR-0042  " + "V1.002" + "19991127        " + "1ST_READ.BIN    " +
                                "SOME MAKER      " + "OLD GAME" + std::string(120, ' ');
     bytes.replace(0, header.size(), header);
     app.write("game/IP.BIN", bytes);
@@ -100,7 +100,8 @@ TEST_F(DiscHeaderWindow, ShowsAndWritesTheFoldersIpBinAfterAsking) {
 
     dialog.showIpBinClicked();
     const DiscHeader shown = dialog.choice();
-    EXPECT_EQ(shown, (DiscHeader{"OLD GAME", "SOME MAKER", "HDR-0042", "V1.002", "19991127", true, false, false, 0x11, 2, 3}));
+    // Bit 1 has no box and stays.
+    EXPECT_EQ(shown, (DiscHeader{"OLD GAME", "SOME MAKER", "HDR-0042", "V1.002", "19991127", true, false, false, 0x13, 2, 3}));
     EXPECT_TRUE(ui.asked.empty());
 
     DiscHeader changed = shown;
@@ -119,7 +120,7 @@ TEST_F(DiscHeaderWindow, ShowsAndWritesTheFoldersIpBinAfterAsking) {
     dialog.writeIpBinClicked();
     const std::string after = app.read("game/IP.BIN");
     ASSERT_EQ(after.size(), bytes.size());
-    EXPECT_EQ(after.substr(0x30, 8), "JU      ");
+    EXPECT_EQ(after.substr(0x30, 16), "JU      0000013 ");
     EXPECT_EQ(after.substr(0x80, 8), "NEW GAME");
     EXPECT_EQ(after.substr(0x3724, 28), "For USA and CANADA.         ");
     EXPECT_EQ(after.substr(0x100, 0x3600), bytes.substr(0x100, 0x3600));

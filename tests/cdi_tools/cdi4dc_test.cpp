@@ -281,7 +281,8 @@ TEST(Cdi4dc, InterruptedRunLeavesNothing) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_EQ(Listing(dir.path()).size(), 2u) << "no temporary file seen";
         kill(pid, sig);
-        EXPECT_EQ(WaitForProcess(pid), 1);
+        // The safe write removes its temporary file, then the signal ends the run.
+        EXPECT_EQ(WaitForProcess(pid), -1);
         EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"big.iso"});
     }
 }

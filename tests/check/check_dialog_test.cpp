@@ -1,12 +1,15 @@
 // The disc check's window: the verdict and the findings as the report has them, the
 // buttons of a check before a burn, and the saved picture read back column by column.
-#include "app/check_dialog.h"
-#include "app/disc_picture.h"
+#include "services/qt/check_dialog.h"
+#include "services/qt/qt_interaction.h"
+#include "tests/dialogs/modal.h"
+#include "services/qt/disc_picture.h"
 #include "fixture.h"
 
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -106,6 +109,55 @@ TEST(CheckDialog, AnOversizedDiscShowsWhatRunsPastTheEnd) {
     const int x = Column((359850 + end) / 2, end);
     EXPECT_EQ(png.pixelColor(x, wk::kBarTop + 2), wk::AreaColour(AreaKind::DataTrack));
     EXPECT_EQ(png.pixelColor(x, wk::kBarTop + wk::kBarHeight - 2), wk::AreaColour(AreaKind::Overflow));
+}
+
+}  // namespace
+
+// The check offered before a burn in the window: No skips it and the burn goes on; Yes
+// shows the report, and its Cancel stops the burn, its Burn goes on.
+namespace {
+
+TEST(OfferDiscCheck, TheQuestionThenTheReport) {
+    wk::QtInteraction ui(nullptr);
+    int checks = 0;
+    TempDir dir;
+    const fs::path folder = GoodFolder(dir.path());
+    const auto makeReport = [&] {
+        ++checks;
+        return wk::check::CheckFolder(folder.string(), {});
+    };
+    const auto press = [](const char* name) {
+        return [name](QWidget* modal) {
+            auto* button = modal->findChild<QPushButton*>(name);
+            ASSERT_NE(button, nullptr) << name;
+            button->click();
+        };
+    };
+    const auto answer = [](QMessageBox::StandardButton which) {
+        return [which](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text().toStdString(), wk::kOfferCheckQuestion);
+            box->button(which)->click();
+        };
+    };
+    wk::test::OnNextModal(answer(QMessageBox::No));
+    EXPECT_TRUE(ui.offerDiscCheck(makeReport));
+    EXPECT_EQ(checks, 0);
+
+    wk::test::OnNextModal([&](QWidget* box) {
+        wk::test::OnNextModal(press("cmdCancel"), box);
+        answer(QMessageBox::Yes)(box);
+    });
+    EXPECT_FALSE(ui.offerDiscCheck(makeReport));
+    EXPECT_EQ(checks, 1);
+
+    wk::test::OnNextModal([&](QWidget* box) {
+        wk::test::OnNextModal(press("cmdBurn"), box);
+        answer(QMessageBox::Yes)(box);
+    });
+    EXPECT_TRUE(ui.offerDiscCheck(makeReport));
+    EXPECT_EQ(checks, 2);
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // starts from it, keeps its settings in the user's XDG folder across a restart, and
 // leaves the folder as it was. This program runs as an ordinary user (the ctest entry
 // drops root's rights, which no folder mode would stop).
+#include "selfboot/cdda.h"
 #include "services/places.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/recording_runner.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -104,6 +106,30 @@ TEST_F(InstalledFolder, MakesAnImageWithItsWorkFilesInTheUsersCacheFolder) {
         << home.read("mkisofs-args");
     EXPECT_FALSE(fs::exists(cache + "data.iso")) << "the intermediate stayed";
     EXPECT_EQ(contents(), before) << "the application folder changed";
+}
+
+// The music of the application folder and of the user's own folder are offered together;
+// a chosen track is converted from the folder that holds it.
+TEST_F(InstalledFolder, OffersTheUsersOwnMusicBesideTheApplicationFolders) {
+    ASSERT_EQ(AppFolderKind(), FolderKind::Installed);
+    home.write("data/wyvernkiln/cdda/mine.wav", "RIFF");
+    RecordingRunner runner;
+    runner.scripts["sox"] = [](const Command& c) {
+        Reply reply;
+        reply.files[c.args.back()] = "wav";
+        return reply;
+    };
+    JobEvents events;
+    JobContext ctx{ui, runner, events, ToolRegistry(AppFolder()), WorkFolder()};
+    SessionOptions options;
+    ui.choices = {"mine.wav"};
+    ASSERT_TRUE(SelectCddaTracks(ctx, options)) << (ui.texts().empty() ? "" : ui.texts().back());
+    ASSERT_EQ(ui.cddaDialogs.size(), 1u);
+    EXPECT_EQ(ui.cddaDialogs[0].folder, app.str() + "/cdda");
+    EXPECT_EQ(ui.cddaDialogs[0].moreFolders, std::vector<std::string>{home.str() + "/data/wyvernkiln/cdda"});
+    ASSERT_EQ(runner.commands.size(), 1u);
+    EXPECT_EQ(runner.commands[0].args.at(1), home.str() + "/data/wyvernkiln/cdda/mine.wav");
+    EXPECT_EQ(runner.commands[0].args.back(), home.str() + "/cache/wyvernkiln/cdda/temp/track00.wav");
 }
 
 }  // namespace

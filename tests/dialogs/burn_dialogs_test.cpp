@@ -209,5 +209,25 @@ TEST(CddaDialog, ChoosingAndOrderingTracks) {
     EXPECT_EQ(offered.size(), 2u);
 }
 
+// An installed application's user folder: its tracks follow those of the first folder.
+TEST(CddaDialog, MoreFoldersAreListedAfterTheFirst) {
+    CddaFolder folder;
+    QTemporaryDir mine;
+    for (const char* name : {"a mine.mp3", "z mine.wav", "skip.txt"}) QFile(mine.filePath(name)).open(QIODevice::WriteOnly);
+    QWidget owner;
+    QtInteraction ui(&owner);
+    CddaTrackDialog request{folder.dir.path().toStdString(), [](const std::vector<std::string>&) { return true; }};
+    request.moreFolders = {mine.path().toStdString()};
+    QStringList listed;
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<CddaTrackSelectionDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        listed = Texts(dialog->available());
+        Click(dialog, "Cancel");
+    });
+    EXPECT_FALSE(ui.selectCddaTracks(request));
+    EXPECT_EQ(listed, (QStringList{"b.wav", "intro.WAV", "song.mp3", "a mine.mp3", "z mine.wav"}));
+}
+
 }  // namespace
 }  // namespace wk::test

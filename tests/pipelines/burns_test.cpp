@@ -114,6 +114,32 @@ TEST_F(BurnJobs, AudioDataDisc) {
     EXPECT_TRUE(Contains(drive.msinfo(), "Cannot read first writable address"));
 }
 
+// The check offered before a burn reads the folder as the preparation left it, or the
+// image, and asks the drive for its blank; a refused report burns nothing.
+TEST_F(BurnJobs, TheDiscCheckBeforeABurn) {
+    ui.answers = {true};
+    ui.discCheckAnswers = {true};
+    options.burnSpeed = "4";
+    ASSERT_EQ(Burn_AudioData_CD(*ctx, options), JobResult::Succeeded);
+    ASSERT_EQ(ui.discReports.size(), 1u);
+    const check::Report& folderReport = ui.discReports[0];
+    EXPECT_EQ(folderReport.subject, folder.string());
+    EXPECT_TRUE(folderReport.Has(check::Topic::Blank));  // the virtual recorder's CD-R
+    EXPECT_FALSE(folderReport.Has(check::Topic::SpeedHigh));
+    EXPECT_TRUE(folderReport.Has(check::Topic::LateConsoles));
+
+    const fs::path iso = vrtest::BuildIso(folder, root / "game.iso", {});
+    vrtest::VirtualDrive fresh;
+    Fresh(fresh);
+    ui.discCheckAnswers = {false};
+    options.imageFile = iso.string();
+    EXPECT_EQ(Burn_ISO_Image(*ctx, options), JobResult::Ended);
+    ASSERT_EQ(ui.discReports.size(), 1u);
+    EXPECT_TRUE(ui.discReports[0].Has(check::Topic::SingleSession));
+    EXPECT_TRUE(ui.texts().empty());
+    EXPECT_TRUE(Contains(fresh.msinfo(), "Cannot read session offset")) << "a refused report burned the disc";
+}
+
 TEST_F(BurnJobs, DataDataDisc) {
     for (const bool bootsectorOnly : {false, true}) {
         SCOPED_TRACE(bootsectorOnly ? "boot sector only" : "IP.BIN in the tree too");

@@ -165,5 +165,21 @@ TEST_F(PngLogo, PreviewPictureShowsTransparencyAsAlpha) {
     EXPECT_EQ(picture.pixel(1, 0), qRgb(1, 2, 3));
 }
 
+// The logo the build draws into the application folder: a valid MR logo that fills the
+// area's 320 x 90 with a transparent ground.
+TEST(DefaultLogo, ShippedLogoDecodes) {
+    QFile file(WK_TEST_APP_DIR "iplogos/Wyvernkiln.mr");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const mr::Image logo = mr::Decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
+    EXPECT_EQ(logo.width, 320u);
+    EXPECT_EQ(logo.height, 90u);
+    EXPECT_EQ(At(logo, 0, 0), mr::kTransparent);
+    EXPECT_EQ(At(logo, 319, 89), mr::kTransparent);
+    const auto drawn = std::count_if(logo.pixels.begin(), logo.pixels.end(),
+                                     [&](std::uint8_t index) { return logo.palette[index] != mr::kTransparent; });
+    EXPECT_GT(drawn, 320 * 90 / 10);
+}
+
 }  // namespace
 }  // namespace wk::logo

@@ -2,6 +2,7 @@
 // tests can drive a pipeline without a screen and check what the user was asked.
 #pragma once
 
+#include "check/disc_check.h"
 #include "services/dialogs.h"
 #include "services/interaction.h"
 #include "services/paths.h"
@@ -30,6 +31,10 @@ public:
     std::vector<FileListDialog> dialogs;
     std::vector<BurnerDialog> burnerDialogs;
     std::vector<CddaTrackDialog> cddaDialogs;
+    // The disc check before a burn: each answer runs the check and accepts (true) or
+    // refuses its report; without answers the check is declined and the burn goes on.
+    std::deque<bool> discCheckAnswers;
+    std::vector<check::Report> discReports;
 
     void message(MessageKind kind, const std::string& text) override {
         asked.push_back({"message", kind, text});
@@ -102,6 +107,12 @@ public:
             }
             if (dialog.accept(chosen)) return true;
         }
+    }
+
+    bool offerDiscCheck(const std::function<check::Report()>& makeReport) override {
+        if (discCheckAnswers.empty()) return true;
+        discReports.push_back(makeReport());
+        return next(discCheckAnswers, "offerDiscCheck");
     }
 
     // The texts of the messages and questions, in order.

@@ -607,15 +607,6 @@ int RunAsWodim(const std::vector<std::string>& args) {
     return Write(disc, o);
 }
 
-class FileSink : public cdi4dc::ImageSink {
-public:
-    explicit FileSink(cditools::OutputFile& out) : out_(out) {}
-    void WriteAt(std::uint64_t offset, const void* data, std::size_t size) override { out_.WriteAt(offset, data, size); }
-
-private:
-    cditools::OutputFile& out_;
-};
-
 // The disc as a DiscJuggler image, through the CDI builder's writer: each track's pregap,
 // its sectors and 2 run-out sectors (the image form is track-at-once, so a disc-at-once
 // track gains 2 blank ones), and start fields where the tracks lie on the disc.
@@ -645,8 +636,7 @@ int ExportCdi(const fs::path& output) {
             entry.start = std::uint32_t(t.start - t.pregap + kPregap);
         }
     cditools::OutputFile out(output);
-    FileSink sink(out);
-    cdi4dc::WriteImage(sink, image, sessions);
+    cdi4dc::WriteImage(out, image, sessions);
     out.Commit();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <span>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -56,26 +57,71 @@ void WriteBlank(ImageSink& sink, std::uint64_t offset, TrackMode mode, std::int6
     }
 }
 
+// Chunks of sectors from memory: audio and Mode 1 sectors are their data; a chunk of
+// Mode 2 units is written as its data where it lies, with the computed tails between:
+// two pieces a sector, within the 1024 that one gathered write takes.
+constexpr std::size_t kMappedChunk = 256;
+constexpr std::size_t kGlueSize = kTailSize + formats::kSubheaderSize;  // a tail and the next subheader
+
+class MappedUnits {
+public:
+    MappedUnits() : glue_(formats::kSubheaderSize + kMappedChunk * kGlueSize), parts_(kMappedChunk) {}
+
+    // The pieces of `count` units from `user` on.
+    std::span<const ByteRange> Code(const std::uint8_t* user, std::size_t count) {
+        std::memcpy(glue_.data(), kDataSubheader, sizeof kDataSubheader);
+        pieces_.assign(1, ByteRange{glue_.data(), formats::kSubheaderSize});
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint8_t* tail = glue_.data() + formats::kSubheaderSize + i * kGlueSize;
+            parts_[i] = {kDataSubheader, user + i * kUserSize, tail};
+            std::memcpy(tail + kTailSize, kDataSubheader, sizeof kDataSubheader);
+            pieces_.push_back({parts_[i].user, kUserSize});
+            pieces_.push_back({tail, i + 1 < count ? kGlueSize : kTailSize});
+        }
+        CompleteForm1Sectors(parts_.data(), count);
+        return pieces_;
+    }
+
+private:
+    std::vector<std::uint8_t> glue_;
+    std::vector<Form1Parts> parts_;
+    std::vector<ByteRange> pieces_;
+};
+
 // The track's data sectors, chunk by chunk on every usable processor: each thread
 // takes the next chunk, reads, encodes and writes it in its place, so that reading and
-// writing overlap with the coding.
+// writing overlap with the coding. One write at a time: writes to one file from several
+// threads would only contend for the file's lock.
 void WriteData(ImageSink& sink, std::uint64_t offset, const TrackSource& track) {
     const std::size_t size = StoredSectorSize(track.mode);
-    const std::uint64_t chunks = (std::uint64_t(track.sectors) + kSectorsPerChunk - 1) / kSectorsPerChunk;
+    const std::size_t perChunk = track.mapped ? kMappedChunk : kSectorsPerChunk;
+    const std::uint64_t chunks = (std::uint64_t(track.sectors) + perChunk - 1) / perChunk;
     std::atomic<std::uint64_t> nextChunk{0};
     std::atomic<bool> failed{false};
     std::exception_ptr failure;
-    std::mutex failureLock;
+    std::mutex failureLock, writeLock;
     auto work = [&] {
-        std::vector<std::uint8_t> buffer(kSectorsPerChunk * size);
+        std::vector<std::uint8_t> buffer(track.mapped ? 0 : perChunk * size);
+        MappedUnits mapped;
         while (!failed) {
             const std::uint64_t chunk = nextChunk++;
             if (chunk >= chunks) return;
-            const std::uint64_t first = chunk * kSectorsPerChunk;
-            const std::size_t n = std::size_t(std::min<std::uint64_t>(kSectorsPerChunk, track.sectors - first));
+            const std::uint64_t first = chunk * perChunk;
+            const std::size_t n = std::size_t(std::min<std::uint64_t>(perChunk, track.sectors - first));
+            const std::uint64_t at = offset + first * size;
             try {
-                StoreSectors(track, first, n, buffer.data());
-                sink.WriteAt(offset + first * size, buffer.data(), n * size);
+                if (track.mapped && track.mode == TrackMode::Mode2) {
+                    const std::span<const ByteRange> pieces = mapped.Code(track.mapped + first * kUserSize, n);
+                    const std::lock_guard<std::mutex> lock(writeLock);
+                    sink.WriteGatheredAt(at, pieces);
+                } else if (track.mapped) {
+                    const std::lock_guard<std::mutex> lock(writeLock);
+                    sink.WriteAt(at, track.mapped + first * size, n * size);
+                } else {
+                    StoreSectors(track, first, n, buffer.data());
+                    const std::lock_guard<std::mutex> lock(writeLock);
+                    sink.WriteAt(at, buffer.data(), n * size);
+                }
             } catch (...) {
                 const std::lock_guard<std::mutex> lock(failureLock);
                 if (!failure) failure = std::current_exception();

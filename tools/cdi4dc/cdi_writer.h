@@ -20,6 +20,7 @@
 
 #include "descriptor.h"
 #include "formats/cd_sector.h"
+#include "image_sink.h"
 
 namespace cdi4dc {
 
@@ -40,7 +41,10 @@ struct TrackSource {
     TrackMode mode = TrackMode::Audio;
     std::uint32_t sectors = 0;  // of data, without pregap and run-out
     std::int32_t pregap = kPregap;
-    SectorReader read;  // none: silence, or zero user data
+    SectorReader read;  // none: silence, or zero user data (unless `mapped`)
+    // Instead of `read`: the track's data in memory, sector after sector (2352 or 2048
+    // bytes each), a mapped file for one. Written from where it lies, without a copy.
+    const std::uint8_t* mapped = nullptr;
 };
 using SessionSource = std::vector<TrackSource>;
 
@@ -50,14 +54,6 @@ using SessionSource = std::vector<TrackSource>;
 // for an empty session or a recording beyond the format's limits (99 tracks, 99
 // sessions, 32-bit sector counts, names of 255 bytes).
 Disc LayOut(const std::vector<SessionSource>& sessions, const std::string& name, const std::string& volumeId);
-
-// Where the image goes. WriteAt may be called from several threads at once, for
-// ranges that never overlap; it throws to fail the image.
-class ImageSink {
-public:
-    virtual ~ImageSink() = default;
-    virtual void WriteAt(std::uint64_t offset, const void* data, std::size_t size) = 0;
-};
 
 // Writes the whole image, laid out by LayOut from the same sessions, and returns its
 // length in bytes. Data sectors are encoded on the usable processors in parallel.

@@ -5,7 +5,7 @@
 #include "rip.h"
 #include "trackweld/fatal.h"
 
-#include <unistd.h>
+#include "tests/fuzz/scratch.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -29,17 +29,9 @@ std::set<fs::path> Everything(const fs::path& root) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // On a memory file system where there is one: the rip's writes cost less there.
-    static const fs::path work =
-        (fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::current_path()) / ("wk-rip-" + std::to_string(::getpid()));
+    static const fs::path work = fuzzscratch::Folder() / "rip";
     static const fs::path image = work / "image.cdi", folder = work / "tracks";
     static const std::regex trackName(R"(s\d\dt\d\d\.(wav|iso))");
-    static const struct Cleanup {
-        ~Cleanup() {
-            std::error_code ec;
-            fs::remove_all(work, ec);
-        }
-    } cleanup;
     fs::remove_all(work);
     fs::create_directories(work);
     std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));

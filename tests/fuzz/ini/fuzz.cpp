@@ -5,7 +5,7 @@
 #include "services/settings.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
-#include <unistd.h>
+#include "tests/fuzz/scratch.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -56,7 +56,7 @@ Entry Take(FuzzedDataProvider& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string file = "fuzz-" + std::to_string(::getpid()) + ".ini";
+    static const std::string file = (fuzzscratch::Folder() / "fuzz.ini").string();
     FuzzedDataProvider in(data, size);
     const Entry first = Take(in), second = Take(in);
     const std::string text = in.ConsumeRemainingBytesAsString();

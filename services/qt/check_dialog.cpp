@@ -1,6 +1,6 @@
-#include "app/check_dialog.h"
+#include "services/qt/check_dialog.h"
 
-#include "app/disc_picture.h"
+#include "services/qt/disc_picture.h"
 #include "fileio/safe_file.h"
 
 #include <QBuffer>

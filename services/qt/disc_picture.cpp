@@ -1,4 +1,4 @@
-#include "app/disc_picture.h"
+#include "services/qt/disc_picture.h"
 
 #include <QPainter>
 

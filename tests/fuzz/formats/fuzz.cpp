@@ -1,11 +1,17 @@
 // Feeds arbitrary bytes to the format readers: the first byte picks the reader ('n' the
 // NRG reader, 'i' the ISO 9660 walk, 'c' the CUE sheet and its layout), the rest is the
-// input. Every failure must come out as formats::FormatError.
+// input. Every failure must come out as formats::FormatError. Beyond that: every NRG
+// track lies inside the file, in disc order, in sessions from 1; a name the ISO reader
+// finds is the name looked for, and plain names hold no version.
 #include "formats/cue_sheet.h"
 #include "formats/iso9660.h"
 #include "formats/nrg_reader.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdlib>
+#include <string>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -31,8 +37,29 @@ private:
 
 namespace iso = formats::iso9660;
 
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+void CheckTracks(const formats::nrg::NrgImage& image, std::size_t size) {
+    int session = 1, number = 0;
+    for (const formats::TrackExtent& t : image.tracks) {
+        if (t.session < session || t.session > image.sessions || t.number <= number) std::abort();
+        session = t.session;
+        number = t.number;
+        if (t.length < 0 || t.pregap < 0 || t.sectorSize == 0) std::abort();
+        const unsigned __int128 end = t.dataOffset + (unsigned __int128)(std::uint64_t(t.length)) * t.sectorSize;
+        if (end > size) std::abort();
+    }
+}
+
 void Walk(const iso::SectorReader& read, const iso::DirectoryRecord& directory, int depth, int& budget) {
-    for (const iso::DirectoryRecord& entry : iso::ReadDirectory(read, directory, 16)) {
+    const std::vector<iso::DirectoryRecord> entries = iso::ReadDirectory(read, directory, 16);
+    if (const auto found = iso::FindEntry(entries, "1st_read.bin"))
+        if (!SameIgnoringCase(iso::PlainName(found->name), "1ST_READ.BIN")) std::abort();
+    for (const iso::DirectoryRecord& entry : entries) {
         if (--budget < 0) return;
         if (entry.IsDirectory() && entry.name.size() > 1 && depth < 8) {
             try {
@@ -40,7 +67,7 @@ void Walk(const iso::SectorReader& read, const iso::DirectoryRecord& directory, 
             } catch (const formats::FormatError&) {
             }
         }
-        iso::PlainName(entry.name);
+        if (iso::PlainName(entry.name).find(';') != std::string::npos) std::abort();
     }
 }
 
@@ -52,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t length = size - 1;
     try {
         switch (data[0]) {
-        case 'n': formats::nrg::ReadNrg(Memory(input, length)); break;
+        case 'n': CheckTracks(formats::nrg::ReadNrg(Memory(input, length)), length); break;
         case 'i': {
             const auto read = [&](std::uint32_t lba, std::span<std::uint8_t, iso::kSectorSize> sector) {
                 const std::uint64_t at = std::uint64_t{lba} * iso::kSectorSize;
