@@ -6,6 +6,20 @@ std::string Operand(const std::string& path) {
     return !path.empty() && path[0] == '-' ? "./" + path : path;
 }
 
+namespace {
+
+// A path of the tree as the ISO builder spells it: it joins the folder operand and the
+// names below it with one '/', and matches "-x" against that text.
+std::string TreeSpelling(const std::string& path) {
+    std::string spelt;
+    for (char c : path)
+        if (c != '/' || spelt.empty() || spelt.back() != '/') spelt += c;
+    if (spelt.size() > 1 && spelt.back() == '/') spelt.pop_back();
+    return spelt;
+}
+
+}  // namespace
+
 IsoFlags IsoFlagsOf(const SessionOptions& options) {
     return {options.isoRockRidge, options.isoJoliet, options.isoLevel2};
 }
@@ -25,8 +39,9 @@ Command IsoBuilder(const ToolRegistry& tools, const IsoImage& image) {
     if (image.flags.rockRidge) args.push_back("-R");
     if (image.flags.joliet) args.push_back("-J");
     if (image.flags.level2) args.push_back("-l");
-    if (!image.excluded.empty()) args.insert(args.end(), {"-x", LiteralPattern(Operand(image.excluded))});
-    args.insert(args.end(), {"-o", image.output, Operand(image.folder)});
+    if (!image.excluded.empty())
+        args.insert(args.end(), {"-x", LiteralPattern(Operand(TreeSpelling(image.excluded)))});
+    args.insert(args.end(), {"-o", image.output, Operand(TreeSpelling(image.folder))});
     return command;
 }
 
