@@ -90,14 +90,33 @@ IsoImage FolderImage(const SessionOptions& options, const std::string& output) {
     return image;
 }
 
-// Runs a job's body under the trap at its top, with the job's heading.
-JobResult Run(JobContext& ctx, const char* procedure, const std::function<JobResult()>& body) {
-    return RunJob(ctx, procedure, kModule, body);
-}
-
 bool IsTrackFileName(const std::string& name) {
     static const std::regex kTrack(R"(s\d\dt\d\d\.(wav|iso))");
     return std::regex_match(name, kTrack);
+}
+
+// What a cancelled burn must not leave in the work folder: the images it built for the
+// recorder, the stock audio track's copy and the ripped tracks of a DiscJuggler image.
+void RemoveIntermediates(const JobContext& ctx) {
+    for (const char* name : {"data01.iso", "data02.iso", "audio.raw"}) RemoveIfPresent(ctx.workFile(name));
+    std::error_code ec;
+    const fs::path temp = ctx.workFile("temp");
+    for (fs::directory_iterator it(temp, ec), end; !ec && it != end; it.increment(ec))
+        if (IsTrackFileName(it->path().filename().string())) fs::remove(it->path(), ec);
+    fs::remove(temp, ec);  // only when it is empty now
+}
+
+// Runs a job's body under the trap at its top, with the job's heading; a cancel removes
+// the intermediates first.
+JobResult Run(JobContext& ctx, const char* procedure, const std::function<JobResult()>& body) {
+    return RunJob(ctx, procedure, kModule, [&] {
+        try {
+            return body();
+        } catch (const JobCancelled&) {
+            RemoveIntermediates(ctx);
+            throw;
+        }
+    });
 }
 
 std::string RippedName(int session, int track, bool audio) {

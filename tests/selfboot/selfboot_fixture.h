@@ -8,6 +8,7 @@
 #include "services/job.h"
 #include "services/paths.h"
 #include "tests/support/scripted_interaction.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -54,12 +55,7 @@ inline void WriteScript(const std::filesystem::path& path, const std::string& bo
 class SelfbootFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        root = std::filesystem::temp_directory_path() / ("wk-selfboot-" + std::to_string(::getpid())) / name;
-        std::filesystem::remove_all(root);
+        root = temp.path();
         app = root / "app";
         folder = root / "my game";
         std::filesystem::create_directories(app / "tools");
@@ -69,10 +65,7 @@ protected:
         options.selfbootFolder = folder.string();
         job = std::make_unique<JobContext>(JobContext{ui, runner, events, ToolRegistry(app.string()), app.string() + "/"});
     }
-    void TearDown() override {
-        SetAppFolderOverride("");
-        std::filesystem::remove_all(root);
-    }
+    void TearDown() override { SetAppFolderOverride(""); }
 
     // The names in the selfboot folder, sorted.
     std::vector<std::string> FolderNames() const {
@@ -82,6 +75,7 @@ protected:
         return names;
     }
 
+    wk::test::TempFolder temp;
     std::filesystem::path root, app, folder;
     // The context the steps run in: real tools (the fixture's tools folder), the
     // application folder as the work folder, as the window program has it.

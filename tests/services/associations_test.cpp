@@ -84,6 +84,9 @@ TEST_F(Associations, AssociatingMakesOurEntryTheDefaultAndRemovingUndoesIt) {
     EXPECT_EQ(queryDefault(kCue), "wyvernkiln-images.desktop");
     EXPECT_EQ(queryDefault(kCdi), "");
     EXPECT_EQ(wk::ReadAssociations(), (std::array{false, true, true}));
+    // The desktop database of the folder is brought up to date.
+    EXPECT_NE(tmp.read("data/applications/mimeinfo.cache").find(std::string(kIso) + "=wyvernkiln-images.desktop;"),
+              std::string::npos);
     EXPECT_NE(tmp.read("data/applications/wyvernkiln-images.desktop").find("\nMimeType=" + std::string(kIso) + ";" + kCue + ";\n"),
               std::string::npos);
 
