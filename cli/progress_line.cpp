@@ -11,7 +11,7 @@ void ProgressLine::step(std::string_view text, int index, int count) {
     step_ = StepCaption(text, index, count);
     percent_.reset();
     tenths_ = -1;
-    clock_.start();
+    clock_.start(now_());
     if (terminal_) {
         draw();
     } else {
@@ -26,7 +26,7 @@ void ProgressLine::progress(std::optional<double> percent) {
         draw();
     } else if (percent && static_cast<int>(*percent / 10) > tenths_) {
         tenths_ = static_cast<int>(*percent / 10);
-        std::fprintf(to_, "progress: %.0f%%\n", *percent);
+        std::fprintf(to_, "progress: %.0f%%%s\n", *percent, remaining().c_str());
         std::fflush(to_);
     }
 }
@@ -62,7 +62,7 @@ void ProgressLine::draw() {
         char figure[8];
         std::snprintf(figure, sizeof figure, "%3.0f%%", *percent_);
         line += "[" + std::string(filled, '#') + std::string(kBarWidth - filled, ' ') + "] " + figure;
-        if (const auto left = clock_.remaining(*percent_)) line += "  " + RemainingCaption(*left);
+        line += remaining();
     } else {
         line += "[working]";
     }
@@ -70,6 +70,12 @@ void ProgressLine::draw() {
     std::fputs(line.c_str(), to_);
     std::fflush(to_);
     drawn_ = true;
+}
+
+std::string ProgressLine::remaining() const {
+    if (!percent_ || *percent_ >= 100) return {};
+    const auto left = clock_.remaining(*percent_, now_());
+    return left ? "  " + RemainingCaption(*left) : std::string();
 }
 
 void ProgressLine::endLine() {

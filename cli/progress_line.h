@@ -1,6 +1,7 @@
 // The command line's view of a job's progress, on standard error: on a terminal one
 // line, rewritten in place, with the step, a bar, the share done and the time left;
-// otherwise plain lines, one per step and one each time another tenth is done. The
+// otherwise plain lines, one per step and one each time another tenth is done, with the
+// time left once it can be estimated. The
 // tools' own output, read for their figures, goes to standard error as it comes when it
 // is not a terminal, and stays behind the bar on one.
 #pragma once
@@ -10,13 +11,17 @@
 #include "services/runner.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace wk::cli {
 
 class ProgressLine : public JobEvents, public ToolWatcher {
 public:
-    ProgressLine(std::FILE* to, bool terminal) : to_(to), terminal_(terminal) {}
+    using Now = std::function<StepClock::Clock::time_point()>;
+    // `now` reads the clock that the time left is estimated by.
+    ProgressLine(std::FILE* to, bool terminal, Now now = StepClock::Clock::now)
+        : to_(to), terminal_(terminal), now_(std::move(now)) {}
 
     void step(std::string_view text, int index, int count) override;
     void progress(std::optional<double> percent) override;
@@ -29,9 +34,11 @@ public:
 private:
     void draw();
     void endLine();
+    std::string remaining() const;  // "  about 2 minutes left", or ""
 
     std::FILE* to_;
     bool terminal_;
+    Now now_;
     std::string step_;
     std::optional<double> percent_;
     int tenths_ = -1;  // the last tenth printed as a plain line

@@ -96,4 +96,28 @@ TEST(CliProgress, OneLineOnATerminal) {
                    "\rStep 2 of 3: building the ISO image  [############            ]  50%\x1b[K\n");
 }
 
+// On a pipe: a line for each tenth, with the time left once two seconds have passed.
+TEST(CliProgress, PlainLinesTellTheTimeLeft) {
+    TempFolder tmp;
+    std::FILE* to = std::fopen((tmp / "err").c_str(), "w+");
+    ASSERT_NE(to, nullptr);
+    auto now = std::chrono::steady_clock::time_point{};
+    {
+        wk::cli::ProgressLine line(to, false, [&] { return now; });
+        line.step("Building the ISO image", 2, 3);
+        now += std::chrono::seconds(1);
+        line.progress(10.0);  // too early to tell
+        now += std::chrono::seconds(9);
+        line.progress(20.0);  // 10 s for a fifth: 40 s for the rest
+        line.progress(25.0);  // the same tenth: no line
+        now += std::chrono::seconds(30);
+        line.progress(100.0);
+    }
+    std::fclose(to);
+    EXPECT_EQ(tmp.read("err"), "Step 2 of 3: building the ISO image\n"
+                               "progress: 10%\n"
+                               "progress: 20%  about 40 seconds left\n"
+                               "progress: 100%\n");
+}
+
 }  // namespace
