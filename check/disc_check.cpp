@@ -24,12 +24,21 @@ using formats::TrackExtent;
 using formats::TrackKind;
 
 constexpr std::int64_t kAudioTrackSectors = formats::kShortestTrackSectors + cd::kRunOut;  // the stock track with its run-out
-// What an Audio/Data disc holds after the 11,702 sectors it spends before its data.
-constexpr std::int64_t kAudioDataRoom = cd::kEightyMinuteSectors - cd::kAudioDataStart;
+// What an Audio/Data disc holds after the 11,702 sectors it spends before its data: the
+// 80 minutes count from MSF 00:00:00, 150 sectors before sector 0, and the data track
+// ends with its run-out.
+constexpr std::int64_t kAudioDataRoom = cd::kEightyMinuteSectors - cd::kFirstPregap - cd::kAudioDataStart - cd::kRunOut;
 // The boot ROM loads the boot file at 0x8C010000; RAM ends at 0x8D000000.
 constexpr std::uint64_t kMaxBootFile = 0x8D000000 - 0x8C010000;
-// Descriptors, path tables and the like that the ISO builder adds to the files' sectors.
-constexpr std::int64_t kIsoOverhead = iso::kSystemAreaSectors + 8;
+// What the ISO builder adds to the files' sectors as Wyvernkiln runs it (Rock Ridge and
+// Joliet on): the system area; the volume descriptors, the path tables of both trees and
+// Rock Ridge's continuation area (13 sectors as genisoimage writes them); and the 150
+// sectors of padding that it writes at the end unless told otherwise.
+constexpr std::int64_t kIsoOverhead = iso::kSystemAreaSectors + 13 + 150;
+// A directory record of the ISO tree with its Rock Ridge fields, and of the Joliet tree
+// with its name in UCS-2, beside the name's own length.
+constexpr std::int64_t kIsoRecord = 33 + 130;
+constexpr std::int64_t kJolietRecord = 34;
 // How far past its volume descriptor an ISO's root directory is looked for, to tell for
 // which sector a misplaced file system was built.
 constexpr std::int64_t kRootSearch = 512;
@@ -110,7 +119,8 @@ struct FolderWalk {
 void WalkFolder(const fs::path& root, const fs::path& folder, bool level2, FolderWalk& walk) {
     std::error_code ec;
     std::map<std::string, std::string> taken;  // ISO name -> first name that takes it
-    std::int64_t entries = 2;
+    // "." and "..": the ISO tree's "." holds the Rock Ridge set-up fields.
+    std::int64_t isoBytes = 2 * kIsoRecord + 100, jolietBytes = 2 * kJolietRecord;
     std::vector<fs::directory_entry> children;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) children.push_back(*it);
     std::sort(children.begin(), children.end());
@@ -122,7 +132,8 @@ void WalkFolder(const fs::path& root, const fs::path& folder, bool level2, Folde
         if (!selfboot::EqualIgnoringCase(isoName, name)) walk.renamed.emplace_back(relative, isoName);
         else if (taken.count(isoName)) walk.renamed.emplace_back(relative, isoName + " (taken by " + taken[isoName] + ")");
         taken.emplace(isoName, name);
-        ++entries;
+        isoBytes += kIsoRecord + 2 * static_cast<std::int64_t>(name.size());
+        jolietBytes += kJolietRecord + 2 * static_cast<std::int64_t>(name.size());
         if (isDirectory) {
             WalkFolder(root, child.path(), level2, walk);
         } else {
@@ -130,8 +141,7 @@ void WalkFolder(const fs::path& root, const fs::path& folder, bool level2, Folde
             if (!ec) walk.sectors += static_cast<std::int64_t>((size + iso::kSectorSize - 1) / iso::kSectorSize);
         }
     }
-    // A directory record takes about 40 bytes with its name.
-    walk.sectors += (entries * 40 + iso::kSectorSize - 1) / iso::kSectorSize;
+    walk.sectors += (isoBytes + iso::kSectorSize - 1) / iso::kSectorSize + (jolietBytes + iso::kSectorSize - 1) / iso::kSectorSize;
 }
 
 std::vector<LaidTrack> FolderTracks(bool dataData, std::int64_t isoSectors) {

@@ -158,11 +158,44 @@ const FolderCase kFolderCases[] = {
          WriteFile(f / "MOVIE.SFD", {});
          fs::resize_file(f / "MOVIE.SFD", 700ull * 1024 * 1024 + 100);
      },
-     Topic::DiscTooLarge, Severity::Fault, "more than the 348,298"},
+     // 360,000 sectors from MSF 00:00:00, less the 150 before sector 0, the 11,702 before
+     // the data and the data track's 2 run-out sectors.
+     Topic::DiscTooLarge, Severity::Fault, "more than the 348,146"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, FolderFaults, testing::ValuesIn(kFolderCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The sectors the check predicts for a folder against the volume size of the ISO that
+// genisoimage makes of it as the image modes run it: never fewer, and not many more.
+TEST(FolderCheck, SizeIsTheSizeOfGenisoimagesVolume) {
+    for (const int files : {0, 300}) {
+        SCOPED_TRACE(std::to_string(files) + " more files");
+        TempDir dir;
+        const fs::path folder = GoodFolder(dir.path());
+        for (int i = 0; i < files; ++i)
+            WriteFile(folder / ("DIR_" + std::to_string(i % 5)) / ("F" + std::to_string(i) + ".DAT"),
+                      std::vector<std::uint8_t>(static_cast<std::size_t>(i) * 37 + 1, 7));
+        const fs::path iso = dir / "t.iso";
+        ASSERT_EQ(cditest::RunProgram("/usr/bin/genisoimage", {"-quiet", "-G", (folder / "IP.BIN").string(), "-V", "WK", "-R",
+                                                               "-J", "-l", "-o", iso.string(), folder.string()})
+                      .status,
+                  0);
+        const auto info = cditest::RunProgram("/usr/bin/isoinfo", {"-d", "-i", iso.string()});
+        const auto at = info.out.find("Volume size is: ");
+        ASSERT_NE(at, std::string::npos) << info.out;
+        const long real = std::stol(info.out.substr(at + 16));
+        const Report report = CheckFolder(folder.string(), {false, true});
+        const auto* size = Find(report, Topic::DiscSize);
+        ASSERT_NE(size, nullptr);
+        std::string figure = size->text.substr(size->text.find("needs ") + 6);
+        figure = figure.substr(0, figure.find(' '));
+        std::erase(figure, ',');
+        const long predicted = std::stol(figure);
+        EXPECT_GE(predicted, real);
+        EXPECT_LE(predicted, real + real / 50 + 10);
+    }
+}
 
 // The names the check predicts against the names genisoimage really records.
 TEST(IsoNames, AreTheNamesGenisoimageRecords) {
