@@ -147,8 +147,10 @@ int RunBurn(std::span<const std::string> args) {
     std::string tracks;
     // A file that exists as given is that file; any other name is left for the dialog to
     // find in its music folders.
-    for (const std::string& track : request.tracks)
-        tracks += (tracks.empty() ? "" : "\n") + (FileExists(track) ? Absolute(track) : track);
+    for (const std::string& track : request.tracks) {
+        std::error_code ec;
+        tracks += (tracks.empty() ? "" : "\n") + (std::filesystem::exists(track, ec) ? Absolute(track) : track);
+    }
     if (!tracks.empty()) ui.answerDialog(kTracksCaption, tracks);
 
     const std::string input = options.mode == Mode::CDImageBurner ? options.imageFile : options.selfbootFolder;
