@@ -11,11 +11,8 @@ namespace wk::check {
 namespace {
 
 constexpr std::string_view kHardwareId = "SEGA SEGAKATANA";
-// Area symbols: position k holds the letter of region k, or a blank.
-constexpr struct {
-    char letter;
-    const char* name;
-} kRegions[] = {{'J', "Japan"}, {'U', "USA"}, {'E', "Europe"}};
+// The regions' names, in the order of ipbin::kRegions.
+constexpr const char* kRegionNames[] = {"Japan", "USA", "Europe"};
 // The peripherals field's digit that holds bits 4 to 7; bit 4 is the VGA box.
 constexpr std::size_t kVgaDigit = 0x3D;
 
@@ -77,11 +74,19 @@ std::string CheckIpBin(std::span<const std::uint8_t> ip, Report& report, bool fo
                         : "build the image again after Wyvernkiln has written the name into it."),
             "IP.BIN names no boot file");
 
+    // A region boots only with its letter in the area symbols and its text in its slot.
     const std::string_view areas = FieldText(ip, ipbin::kAreaSymbols);
     std::string regions;
-    for (std::size_t k = 0; k < std::size(kRegions); ++k)
-        if (k < areas.size() && areas[k] == kRegions[k].letter)
-            regions += (regions.empty() ? "" : ", ") + std::string(kRegions[k].name);
+    for (std::size_t k = 0; k < std::size(ipbin::kRegions); ++k) {
+        if (k >= areas.size() || areas[k] != ipbin::kRegions[k].symbol) continue;
+        if (ipbin::TrimmedField(FieldText(ip, ipbin::AreaText(k))) == ipbin::kRegions[k].text) {
+            regions += (regions.empty() ? "" : ", ") + std::string(kRegionNames[k]);
+            continue;
+        }
+        Add(report, Severity::Warning, Topic::Regions,
+            std::string("IP.BIN enables ") + kRegionNames[k] + " by its letter, but its area slot lacks the text \"" +
+                ipbin::kRegions[k].text + "\", so consoles of that region refuse the disc: choose the regions again in the disc header.");
+    }
     if (regions.empty())
         Add(report, Severity::Warning, Topic::Regions,
             "IP.BIN enables no region, so no console accepts the disc: enable the regions in the disc header.");

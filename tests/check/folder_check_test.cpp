@@ -142,6 +142,14 @@ const FolderCase kFolderCases[] = {
     {"NoRegion",
      [](const fs::path& f) { WriteFile(f / "IP.BIN", IpBin("1ST_READ.BIN", "        ")); }, Topic::Regions,
      Severity::Warning, "no region"},
+    {"RegionLetterWithoutItsText",
+     // Europe's slot is the third of 32 bytes from 0x3700: 4 bytes of code, then its text.
+     [](const fs::path& f) {
+         auto ip = IpBin("1ST_READ.BIN");
+         std::fill_n(ip.begin() + 0x3700 + 2 * 32 + 4, 28, ' ');
+         WriteFile(f / "IP.BIN", ip);
+     },
+     Topic::Regions, Severity::Warning, "enables Europe by its letter, but its area slot lacks the text \"For EUROPE.\""},
     {"NoVga",
      [](const fs::path& f) { WriteFile(f / "IP.BIN", IpBin("1ST_READ.BIN", "JUE     ", "0000000 ")); }, Topic::Vga,
      Severity::Info, "does not claim"},
