@@ -31,9 +31,12 @@ public:
     void idle() override {}
     void finished() override;
 
+    // Ends a bar that is drawn, so that other text starts on a line of its own; the next
+    // change draws the bar anew below it.
+    void endLine();
+
 private:
     void draw();
-    void endLine();
     std::string remaining() const;  // "  about 2 minutes left", or ""
 
     std::FILE* to_;
