@@ -89,8 +89,8 @@ TEST_F(CliLogo, RefusalsWriteNothing) {
     }
 }
 
-// The header options reach the IP.BIN that image makes; bad values stop before the
-// folder is touched.
+// The header options reach the IP.BIN that image makes, and are said not to apply to
+// one that exists; bad values stop before the folder is touched.
 TEST_F(CliLogo, ImageTakesTheHeaderOptions) {
     fs::create_directories(tmp / "game");
     tmp.write("game/1ST_READ.BIN", std::string(5000, 'b'));
@@ -107,6 +107,13 @@ TEST_F(CliLogo, ImageTakesTheHeaderOptions) {
     EXPECT_EQ(ip.substr(0x3704, 28), "For JAPAN,TAIWAN,PHILIPINES.");
     EXPECT_EQ(ip.substr(0x3724, 28), std::string(28, ' '));
     EXPECT_EQ(ip.substr(0x3744, 28), "For EUROPE.                 ");
+
+    // The IP.BIN now exists and keeps its header; the run says that the options did
+    // not apply.
+    run = Run({"image", "game", "-o", "out/again.cdi", "--label", "WKTEST", "--yes", "--title", "Other"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("warning: game/IP.BIN exists, so its header stays as it is"), std::string::npos) << run.err;
+    EXPECT_EQ(tmp.read("game/IP.BIN"), ip);
 
     fs::remove(tmp / "game" / "IP.BIN");
     for (const std::vector<std::string>& bad :
