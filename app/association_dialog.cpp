@@ -1,5 +1,6 @@
 #include "app/association_dialog.h"
 
+#include "app/twips.h"
 #include "services/associations.h"
 
 #include <QCheckBox>
@@ -10,9 +11,6 @@
 namespace wk {
 
 namespace {
-
-int px(int twips) { return (twips + 7) / 15; }
-QRect twipRect(int left, int top, int width, int height) { return QRect(px(left), px(top), px(width), px(height)); }
 
 // The outer size in twips, and what the window system draws around the client area.
 constexpr int kWidth = 4590;

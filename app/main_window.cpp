@@ -6,6 +6,7 @@
 #include "app/disc_header_dialog.h"
 #include "app/picture_button.h"
 #include "app/startup.h"
+#include "app/twips.h"
 #include "app/wrapped_check_box.h"
 #include "selfboot/disc_header.h"
 #include "services/convert.h"
@@ -37,14 +38,6 @@
 namespace wk {
 
 namespace {
-
-// The layout is given in twips; 15 twips make a pixel, and Qt scales pixels for high DPI.
-int px(int twips) {
-    return (twips + 7) / 15;
-}
-QRect twipRect(int left, int top, int width, int height) {
-    return QRect(px(left), px(top), px(width), px(height));
-}
 
 // The window's outer size in twips includes what the window system draws around the
 // client area; these are the parts of it the menu bar and client area lie within.

@@ -22,14 +22,18 @@ std::string Candidates(const FileListDialog& dialog) {
     return list;
 }
 
+// " (answer with OPTION)" for a dialog that an option answers, else "".
+std::string HowToAnswer(const std::map<std::string, std::string>& options, const std::string& caption) {
+    const auto option = options.find(caption);
+    return option == options.end() ? "" : " (answer with " + option->second + ")";
+}
+
 // The answer to a dialog, or the question it leaves unanswered.
 std::string AnswerOf(const std::map<std::string, std::string>& answers, const std::map<std::string, std::string>& options,
                      const std::string& caption, const std::string& choices) {
     const auto answer = answers.find(caption);
     if (answer != answers.end()) return answer->second;
-    const auto option = options.find(caption);
-    const std::string how = option == options.end() ? "" : " (answer with " + option->second + ")";
-    throw UnansweredQuestion(caption + how + "; the choices are:" + choices);
+    throw UnansweredQuestion(caption + HowToAnswer(options, caption) + "; the choices are:" + choices);
 }
 
 // The answer as the dialog's folder names it: a name of that folder as it is; any other
@@ -108,15 +112,12 @@ std::string BatchInteraction::chooseSaveFile(const SaveRequest& request) {
 }
 
 bool BatchInteraction::selectFile(const FileListDialog& dialog) {
-    const auto answer = dialogAnswers_.find(dialog.caption);
-    const auto option = dialogOptions_.find(dialog.caption);
-    const std::string how = option == dialogOptions_.end() ? "" : " (answer with " + option->second + ")";
-    if (answer == dialogAnswers_.end())
-        throw UnansweredQuestion(dialog.caption + how + "; the choices are:" + Candidates(dialog));
-    const std::string name = NameInFolder(answer->second, dialog.folder);
-    if (name.empty()) throw UnansweredQuestion(dialog.caption + ": no file " + answer->second + how);
+    const std::string answer = AnswerOf(dialogAnswers_, dialogOptions_, dialog.caption, Candidates(dialog));
+    const std::string how = HowToAnswer(dialogOptions_, dialog.caption);
+    const std::string name = NameInFolder(answer, dialog.folder);
+    if (name.empty()) throw UnansweredQuestion(dialog.caption + ": no file " + answer + how);
     if (dialog.accept(name)) return true;
-    throw UnansweredQuestion(dialog.caption + ": " + answer->second + " was refused" + how);
+    throw UnansweredQuestion(dialog.caption + ": " + answer + " was refused" + how);
 }
 
 bool BatchInteraction::selectBurner(const BurnerDialog& dialog) {

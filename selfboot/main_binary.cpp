@@ -73,7 +73,7 @@ const std::vector<Signature>& Signatures() {
 
 // All signatures in one pass over the bytes: a table of the signatures' first two bytes
 // picks the few places worth comparing, and the first signature in table order that
-// occurs anywhere decides.
+// occurs anywhere decides. Every signature has at least four bytes.
 class SignatureScan {
 public:
     explicit SignatureScan(const std::vector<Signature>& signatures) : signatures_(signatures) {
@@ -82,6 +82,7 @@ public:
             const unsigned pair = std::uint8_t(s[0]) | unsigned(std::uint8_t(s[1])) << 8;
             pairs_[pair >> 6] |= std::uint64_t{1} << (pair & 63);
             byFirstByte_[std::uint8_t(s[0])].push_back(i);
+            tails_.push_back(Last4(reinterpret_cast<const std::uint8_t*>(s.data() + s.size())));
             for (std::size_t k = 0; k < 2; ++k)
                 lowNibbles_[k][std::uint8_t(s[k]) & 15] |= std::uint8_t(1u << (std::uint8_t(s[k]) >> 4) % 8);
         }
@@ -140,12 +141,23 @@ private:
         if (((pairs_[pair >> 6] >> (pair & 63)) & 1) == 0) return best;
         for (const std::size_t k : byFirstByte_[p[i]]) {
             const std::string& s = signatures_[k].bytes;
-            if (k < best && s.size() <= n - i && std::memcmp(p + i, s.data(), s.size()) == 0) best = k;
+            // The last four bytes first: near misses, such as text with the alphabet and
+            // almost all the digits, differ there.
+            if (k < best && s.size() <= n - i && Last4(p + i + s.size()) == tails_[k] &&
+                std::memcmp(p + i, s.data(), s.size()) == 0)
+                best = k;
         }
         return best;
     }
 
+    static std::uint32_t Last4(const std::uint8_t* end) {
+        std::uint32_t v;
+        std::memcpy(&v, end - 4, 4);
+        return v;
+    }
+
     const std::vector<Signature>& signatures_;
+    std::vector<std::uint32_t> tails_;  // each signature's last four bytes
     std::array<std::uint64_t, 65536 / 64> pairs_{};
     std::array<std::array<std::uint8_t, 16>, 2> lowNibbles_{};  // of the first and of the second byte
     std::array<std::uint8_t, 16> highNibbleBits_{};

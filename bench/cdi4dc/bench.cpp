@@ -4,7 +4,7 @@
 // time the EDC/ECC coding of the Form 1 sectors takes on its own.
 //
 //   cmake --build build --target cdi4dc cdi4dc_bench
-//   taskset -c 0,1 build/bench/cdi4dc/cdi4dc_bench [MiB [work folder [runs]]]
+//   taskset -c 0,1 build/bench/cdi4dc/cdi4dc_bench [MiB [work folder [runs [cdi4dc program]]]]
 //
 // The two programs take turns, 9 runs each by default; the figures are the medians.
 // Goal: a ratio of at most 1.25 pinned to two cores.
@@ -121,12 +121,13 @@ int main(int argc, char** argv) {
     MakeIso(iso, sectors);
 
     const int runs = argc > 3 ? std::atoi(argv[3]) : 9;
+    const std::string program = argc > 4 ? argv[4] : CDI4DC_PATH;
     std::vector<Timing> cpRuns, buildRuns;
     TimedRun({"cat", iso.string()}, work / "none", cpRuns);  // warms the cache; not counted
     cpRuns.clear();
     for (int i = 0; i < std::max(runs, 1); ++i) {
         TimedRun({"cp", "--sparse=never", iso.string(), copy.string()}, copy, cpRuns);
-        TimedRun({CDI4DC_PATH, iso.string(), cdi.string()}, cdi, buildRuns);
+        TimedRun({program, iso.string(), cdi.string()}, cdi, buildRuns);
     }
     const Timing cp = Median(cpRuns), build = Median(buildRuns);
     const unsigned threads = cdi4dc::UsableThreads();

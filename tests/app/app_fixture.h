@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "app/twips.h"
 #include "services/paths.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/scripted_interaction.h"
@@ -19,11 +20,23 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace wk::test {
 
-inline int px(int twips) {
-    return (twips + 7) / 15;
+// The shown controls of one parent: each lies wholly inside it (nothing clipped), and no
+// two of them overlap.
+inline void ExpectLaidOutCleanly(const QWidget* parent) {
+    std::vector<const QWidget*> shown;
+    for (const QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isHidden() && !child->isWindow()) shown.push_back(child);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const std::string a = shown[i]->objectName().toStdString();
+        EXPECT_TRUE(parent->rect().contains(shown[i]->geometry())) << a << " is clipped by " << parent->objectName().toStdString();
+        for (std::size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                << a << " overlaps " << shown[j]->objectName().toStdString();
+    }
 }
 
 class AppFixture : public ::testing::Test {

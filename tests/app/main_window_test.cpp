@@ -64,90 +64,65 @@ TEST_F(MainWindowModes, EachColumnOfTheModeTable) {
             }
             EXPECT_EQ(isoSettings()->isEnabled(), to.folderMode);
             EXPECT_FALSE(shown("cbMerge")) << "Multisession was never chosen";
+            ExpectLaidOutCleanly(get<QWidget>("client"));
+            ExpectLaidOutCleanly(get<QGroupBox>("Frame1"));
         }
     }
 }
 
-// The entries that depend on the chosen format, per mode, with the format in force.
-TEST_F(MainWindowModes, ExtrasEntriesByModeAndFormat) {
+// The entries and boxes that depend on the mode and the chosen format: a start mode,
+// the formats picked there, the modes entered afterwards, and what is then in force.
+TEST_F(MainWindowModes, EnabledStatesByModeFormatAndNextMode) {
+    const QStringList two{"Audio\\Data", "Data\\Data"}, three{"Audio\\Data", "Data\\Data", "Multisession"};
     const struct {
-        Handler enter;
-        const char* format;
-        bool cdda;
-        bool folderExtras;
-        bool merge;
-    } cases[] = {
-        {&MainWindow::discJugglerClicked, "Audio\\Data", false, true, false},
-        {&MainWindow::neroTaoClicked, "Data\\Data", false, true, false},
-        {&MainWindow::cdRecordClicked, "Audio\\Data", true, true, false},
-        {&MainWindow::cdRecordClicked, "Data\\Data", false, true, false},
-        {&MainWindow::cdRecordClicked, "Multisession", false, false, true},
-        {&MainWindow::cdImageBurnerClicked, "Audio\\Data", false, false, false},
-        {&MainWindow::cdImageBurnerClicked, "Multisession", false, false, false},
+        const char* name;
+        Handler start;
+        std::vector<const char*> picks;
+        std::vector<Handler> then;
+        DiscFormat format;
+        QStringList formats;
+        bool cdda, folderExtras, iso, merge;
+    } rows[] = {
+        {"CDRecord, Audio/Data", &MainWindow::cdRecordClicked, {"Audio\\Data"}, {}, DiscFormat::AudioData, three,
+         true, true, true, false},
+        {"CDRecord, Data/Data", &MainWindow::cdRecordClicked, {"Data\\Data"}, {}, DiscFormat::DataData, three,
+         false, true, true, false},
+        {"CDRecord, Multisession", &MainWindow::cdRecordClicked, {"Multisession"}, {}, DiscFormat::Multisession,
+         three, false, false, true, true},
+        {"CDRecord, Multisession then Audio/Data", &MainWindow::cdRecordClicked, {"Multisession", "Audio\\Data"}, {},
+         DiscFormat::AudioData, three, true, true, true, false},
+        {"Audio/Data into DiscJuggler", &MainWindow::cdRecordClicked, {"Audio\\Data"},
+         {&MainWindow::discJugglerClicked}, DiscFormat::AudioData, two, false, true, true, false},
+        {"Data/Data into Nero TAO", &MainWindow::cdRecordClicked, {"Data\\Data"}, {&MainWindow::neroTaoClicked},
+         DiscFormat::DataData, two, false, true, true, false},
+        {"Audio/Data into CD Image Burner", &MainWindow::cdRecordClicked, {"Audio\\Data"},
+         {&MainWindow::cdImageBurnerClicked}, DiscFormat::AudioData, three, false, false, false, false},
+        {"Multisession into CD Image Burner", &MainWindow::cdRecordClicked, {"Multisession"},
+         {&MainWindow::cdImageBurnerClicked}, DiscFormat::Multisession, three, false, false, false, false},
+        {"Multisession into DiscJuggler", &MainWindow::cdRecordClicked, {"Multisession"},
+         {&MainWindow::discJugglerClicked}, DiscFormat::AudioData, two, false, true, true, false},
+        {"Multisession survives CD Image Burner", &MainWindow::cdRecordClicked, {"Multisession"},
+         {&MainWindow::cdImageBurnerClicked, &MainWindow::cdRecordClicked}, DiscFormat::Multisession, three, false,
+         false, true, true},
+        // In the image modes the CDDA entry stays off: only the CDRecord burn reads it.
+        {"DiscJuggler, Data/Data then Audio/Data", &MainWindow::discJugglerClicked, {"Data\\Data", "Audio\\Data"}, {},
+         DiscFormat::AudioData, two, false, true, true, false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.format);
-        window->cdRecordClicked();
-        pick(c.format);
-        (window.get()->*c.enter)();
-        EXPECT_EQ(std::string(Caption(window->session().discFormat)), c.format);
-        EXPECT_EQ(action("mnuExtrasBurnCDDATracks")->isEnabled(), c.cdda);
-        for (const char* name : {"mnuExtrasAddDummyFile", "mnuExtrasInsertMRlogo", "mnuExtrasBootsectorOnly"})
-            EXPECT_EQ(action(name)->isEnabled(), c.folderExtras) << name;
-        EXPECT_EQ(shown("cbMerge"), c.merge);
-    }
-}
-
-TEST_F(MainWindowModes, DiscFormatRules) {
-    const struct {
-        const char* picked;
-        bool merge;
-        bool cdda;
-        bool folderExtras;
-    } rules[] = {
-        {"Audio\\Data", false, true, true},
-        {"Data\\Data", false, false, true},
-        {"Multisession", true, false, false},
-        {"Audio\\Data", false, true, true},
-    };
-    window->cdRecordClicked();
-    for (const auto& r : rules) {
-        SCOPED_TRACE(r.picked);
-        pick(r.picked);
-        EXPECT_EQ(shown("cbMerge"), r.merge);
-        EXPECT_TRUE(isoSettings()->isEnabled());
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        (window.get()->*r.start)();
+        for (const char* format : r.picks) pick(format);
+        for (Handler next : r.then) (window.get()->*next)();
+        EXPECT_EQ(window->session().discFormat, r.format);
+        EXPECT_EQ(discFormats()->currentText(), Caption(r.format));
+        EXPECT_EQ(formatList(), r.formats);
         EXPECT_EQ(action("mnuExtrasBurnCDDATracks")->isEnabled(), r.cdda);
         for (const char* name : {"mnuExtrasAddDummyFile", "mnuExtrasInsertMRlogo", "mnuExtrasBootsectorOnly"})
             EXPECT_EQ(action(name)->isEnabled(), r.folderExtras) << name;
+        EXPECT_EQ(isoSettings()->isEnabled(), r.iso);
+        EXPECT_EQ(shown("cbMerge"), r.merge);
+        ExpectLaidOutCleanly(get<QGroupBox>("Frame1"));
     }
-    // In the image modes the CDDA entry stays off: only the CDRecord burn reads it.
-    window->discJugglerClicked();
-    pick("Data\\Data");
-    pick("Audio\\Data");
-    EXPECT_FALSE(action("mnuExtrasBurnCDDATracks")->isEnabled());
-}
-
-TEST_F(MainWindowModes, MultisessionThenDiscJuggler) {
-    window->cdRecordClicked();
-    pick("Multisession");
-    window->discJugglerClicked();
-    EXPECT_EQ(discFormats()->currentText(), "Audio\\Data");
-    EXPECT_EQ(formatList(), QStringList({"Audio\\Data", "Data\\Data"}));
-    EXPECT_FALSE(action("mnuExtrasBurnCDDATracks")->isEnabled());
-    for (const char* name : {"mnuExtrasAddDummyFile", "mnuExtrasInsertMRlogo", "mnuExtrasBootsectorOnly"})
-        EXPECT_TRUE(action(name)->isEnabled()) << name;
-    EXPECT_TRUE(isoSettings()->isEnabled());
-}
-
-TEST_F(MainWindowModes, MultisessionSurvivesCDImageBurner) {
-    window->cdRecordClicked();
-    pick("Multisession");
-    window->cdImageBurnerClicked();
-    EXPECT_FALSE(shown("cbMerge"));
-    window->cdRecordClicked();
-    EXPECT_EQ(formatList(), QStringList({"Audio\\Data", "Data\\Data", "Multisession"}));
-    EXPECT_EQ(discFormats()->currentText(), "Multisession");
-    EXPECT_TRUE(shown("cbMerge"));
 }
 
 TEST_F(MainWindowModes, ImageExtensionDecidesTheMultisessionBox) {

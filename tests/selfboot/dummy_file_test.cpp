@@ -12,10 +12,11 @@ class DummyFile : public SelfbootFixture {
 protected:
     void SetUp() override {
         SelfbootFixture::SetUp();
-        // One line per run: the arguments, each in brackets.
+        // One line per run: the arguments, each in brackets. Like the real file maker it
+        // makes the file at its second argument (with a short text of its own).
         WriteScript(app / "tools" / "newfile", "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> '" +
                                                    (root / "newfile.log").string() + "'; echo >> '" +
-                                                   (root / "newfile.log").string() + "'");
+                                                   (root / "newfile.log").string() + "'; echo made > \"$2\"");
     }
     std::string Runs() {
         const Bytes log = ReadBytes(root / "newfile.log");
@@ -50,7 +51,11 @@ TEST_P(DummyFileCases, AsksTheFileMakerForTheSize) {
 
     EXPECT_TRUE(ui.asked.empty()) << ui.texts()[0];
     EXPECT_EQ(Runs(), c.size.empty() ? "" : "[" + c.size + "][" + target.string() + "]\n");
-    EXPECT_FALSE(std::filesystem::exists(target));  // the stand-in writes nothing, the old file is gone
+    // The file maker's file where it ran; where it did not, the old file is gone all the same.
+    if (c.size.empty())
+        EXPECT_FALSE(std::filesystem::exists(target));
+    else
+        EXPECT_EQ(ReadBytes(target), ToBytes("made\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

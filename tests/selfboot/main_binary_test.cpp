@@ -2,6 +2,7 @@
 // a stand-in scrambler of this test's own.
 #include "selfboot/main_binary.h"
 #include "selfboot_fixture.h"
+#include "tests/support/process.h"
 
 namespace wk::test {
 namespace {
@@ -138,9 +139,9 @@ protected:
     // The flat binary the real objcopy makes of the fixture, for comparison.
     Bytes FlatFixture() {
         const auto out = root / "flat.bin";
-        const std::string command = "/usr/bin/sh4-linux-gnu-objcopy -O binary -R .stack '" WK_TEST_ELF "' '" +
-                                    out.string() + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        const ProcessResult made =
+            RunProcess("/usr/bin/sh4-linux-gnu-objcopy", {"-O", "binary", "-R", ".stack", WK_TEST_ELF, out.string()});
+        EXPECT_EQ(made.status, 0) << made.err;
         return ReadBytes(out);
     }
 };
@@ -160,9 +161,10 @@ TEST_F(BinCheckerTest, ConfirmedElfBecomesScrambledFirstRead) {
     EXPECT_EQ(options.mainBinary, (folder / "1ST_READ.BIN").string());
 }
 
-// The real tools end to end: an ELF whose only section is the 100,000-byte test file of
-// the scrambling notes (byte i = i*7+3) must come out as the scrambled file of their
-// published SHA-256.
+// The real tools end to end: an ELF whose only section is the 100,000-byte test file
+// (byte i = i*7+3) must come out as the scrambled file whose SHA-256 the Dreamcast
+// format notes give among their fixed test vectors (shared/notes/dreamcast.md), which
+// an emulator's independent scrambler reproduces.
 TEST_F(BinCheckerTest, RealToolsGiveTheKnownScrambledFile) {
     std::filesystem::remove(app / "tools" / "scramble");
     std::filesystem::create_symlink(WK_TEST_APP_DIR "tools/scramble", app / "tools" / "scramble");
@@ -170,21 +172,18 @@ TEST_F(BinCheckerTest, RealToolsGiveTheKnownScrambledFile) {
     for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = std::uint8_t(i * 7 + 3);
     WriteBytes(root / "plain.bin", plain);
     const std::string elf = (folder / "game.elf").string();
-    const std::string wrap = "cd '" + root.string() + "' && /usr/bin/sh4-linux-gnu-objcopy -I binary -O elf32-sh-linux "
-                             "-B sh4 plain.bin '" + elf + "'";
-    ASSERT_EQ(std::system(wrap.c_str()), 0);
+    ProcessOptions inRoot;
+    inRoot.workingFolder = root;
+    const ProcessResult wrapped = RunProcess(
+        "/usr/bin/sh4-linux-gnu-objcopy", {"-I", "binary", "-O", "elf32-sh-linux", "-B", "sh4", "plain.bin", elf}, inRoot);
+    ASSERT_EQ(wrapped.status, 0) << wrapped.err;
     options.mainBinary = elf;
     ui.answers = {true};
     ShowFailure(ui, BinChecker(ctx(), elf, options));
 
     EXPECT_EQ(FolderNames(), std::vector<std::string>{"1ST_READ.BIN"});
-    const std::string command = "sha256sum '" + (folder / "1ST_READ.BIN").string() + "'";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char digest[65] = {};
-    EXPECT_EQ(std::fread(digest, 1, 64, pipe), 64u);
-    ::pclose(pipe);
-    EXPECT_STREQ(digest, "b6a57d950a49efaff435dc3b4dfce609b2beef10a485f1f9f724e58604c181e7");
+    const ProcessResult digest = RunProcess("/usr/bin/sha256sum", {(folder / "1ST_READ.BIN").string()});
+    EXPECT_EQ(digest.out.substr(0, 64), "b6a57d950a49efaff435dc3b4dfce609b2beef10a485f1f9f724e58604c181e7");
 }
 
 TEST_F(BinCheckerTest, ElfNamedFirstReadIsReplacedByItsConversion) {
@@ -205,34 +204,11 @@ TEST_F(BinCheckerTest, DeclinedElfIsLeftAlone) {
     EXPECT_EQ(options.mainBinary, (folder / "game.elf").string());
 }
 
-// A tool that leaves no output: its source stays, the report names the missing file,
-// and mainBinary still holds the ELF.
+// A tool that leaves no output, also where an earlier run left a file of the name it
+// would write (a scrambler that failed after a conversion leaves
+// 1ST_READ_UNSCRAMBLED.BIN): the source stays as it was, the run ends in the report
+// that names the missing file, and mainBinary still holds the source.
 TEST_F(BinCheckerTest, ToolWithoutOutputKeepsItsSource) {
-    const struct {
-        bool converterMissing;
-        std::vector<std::string> left;
-    } cases[] = {{false, {"1ST_READ_UNSCRAMBLED.BIN"}}, {true, {"game.elf"}}};  // the converter goes last
-    for (const auto& c : cases) {
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directory(folder);
-        if (c.converterMissing)
-            std::filesystem::remove(app / "tools" / "sh-elf-objcopy");
-        else
-            WriteScript(app / "tools" / "scramble", "exit 0");
-        std::filesystem::copy_file(WK_TEST_ELF, folder / "game.elf");
-        options.mainBinary = (folder / "game.elf").string();
-        ui.answers = {true};
-        ShowFailure(ui, BinChecker(ctx(), options.mainBinary, options));
-        EXPECT_EQ(FolderNames(), c.left);
-        EXPECT_EQ(ui.texts().back(), "BinChecker - modBinChecker\r\n\r\n53 - File not found");
-        EXPECT_EQ(options.mainBinary, (folder / "game.elf").string());
-    }
-}
-
-// An output left by an earlier run (a scrambler that failed after a conversion leaves
-// 1ST_READ_UNSCRAMBLED.BIN) must not pass for the output of a tool that wrote nothing:
-// the source stays and the run ends in the report.
-TEST_F(BinCheckerTest, OutputsOfAnEarlierRunDoNotCount) {
     const struct {
         const char* name;
         std::string source;  // an ELF for the conversion, else a binary to scramble
@@ -240,13 +216,19 @@ TEST_F(BinCheckerTest, OutputsOfAnEarlierRunDoNotCount) {
         std::vector<std::string> stale;
         std::vector<std::string> left;
     } cases[] = {
-        {"scrambler after conversion", "game.elf", false, {"1ST_READ.BIN"}, {"1ST_READ_UNSCRAMBLED.BIN"}},
-        {"scrambler", "GAME.BIN", false, {"GAME.BIN_scrambled.bin"}, {"GAME.BIN"}},
-        {"converter", "game.elf", true, {"1ST_READ_UNSCRAMBLED.BIN"}, {"game.elf"}},  // the converter goes last
+        {"scrambler after conversion", "game.elf", false, {}, {"1ST_READ_UNSCRAMBLED.BIN"}},
+        {"scrambler after conversion, earlier 1ST_READ.BIN", "game.elf", false, {"1ST_READ.BIN"},
+         {"1ST_READ_UNSCRAMBLED.BIN"}},
+        {"scrambler", "GAME.BIN", false, {}, {"GAME.BIN"}},
+        {"scrambler, earlier output", "GAME.BIN", false, {"GAME.BIN_scrambled.bin"}, {"GAME.BIN"}},
+        // The converter goes last: its link is removed for good.
+        {"converter", "game.elf", true, {}, {"game.elf"}},
+        {"converter, earlier output", "game.elf", true, {"1ST_READ_UNSCRAMBLED.BIN"}, {"game.elf"}},
     };
     WriteScript(app / "tools" / "scramble", "exit 0");
     const Bytes unscrambled = ToBytes("abcdefghijklmnopqrstuvwxyz1234567890");
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         std::filesystem::remove_all(folder);
         std::filesystem::create_directory(folder);
         if (c.converterMissing) std::filesystem::remove(app / "tools" / "sh-elf-objcopy");
@@ -259,12 +241,10 @@ TEST_F(BinCheckerTest, OutputsOfAnEarlierRunDoNotCount) {
         options.mainBinary = (folder / c.source).string();
         ui.answers = {true};
         ShowFailure(ui, BinChecker(ctx(), options.mainBinary, options));
-        EXPECT_EQ(FolderNames(), c.left) << c.name;
-        EXPECT_EQ(ui.texts().back(), "BinChecker - modBinChecker\r\n\r\n53 - File not found") << c.name;
-        EXPECT_EQ(options.mainBinary, (folder / c.source).string()) << c.name;
-        if (c.left[0] == c.source) {
-            EXPECT_EQ(ReadBytes(folder / c.source), before) << c.name;
-        }
+        EXPECT_EQ(FolderNames(), c.left);
+        EXPECT_EQ(ui.texts().back(), "BinChecker - modBinChecker\r\n\r\n53 - File not found");
+        EXPECT_EQ(options.mainBinary, (folder / c.source).string());
+        if (c.left[0] == c.source) EXPECT_EQ(ReadBytes(folder / c.source), before);
     }
 }
 
@@ -319,16 +299,6 @@ TEST_F(BinCheckerTest, DeclinedScrambleAndUnknownFilesAreUntouched) {
     EXPECT_EQ(ui.texts().size(), 1u);  // no question for a file without a signature
     EXPECT_EQ(ReadBytes(folder / "DATA.BIN"), plain);
     EXPECT_EQ(FolderNames(), (std::vector<std::string>{"DATA.BIN", "GAME.BIN"}));
-}
-
-TEST_F(BinCheckerTest, ScramblerWithoutOutputKeepsTheBinary) {
-    WriteScript(app / "tools" / "scramble", "exit 0");
-    const Bytes plain = ToBytes("abcdefghijklmnopqrstuvwxyz1234567890");
-    WriteBytes(folder / "GAME.BIN", plain);
-    ui.answers = {true};
-    ShowFailure(ui, BinChecker(ctx(), (folder / "GAME.BIN").string(), options));
-    EXPECT_EQ(ui.texts().back(), "BinChecker - modBinChecker\r\n\r\n53 - File not found");
-    EXPECT_EQ(ReadBytes(folder / "GAME.BIN"), plain);
 }
 
 TEST_F(BinCheckerTest, EmptyFileEndsInTheScanReportOnly) {

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         RepairCase{"DeclinedRepairLeavesFile", "1st_read.bin    ", "1st_read.bin", {false}, true, ""},
         RepairCase{"NulPaddingNeverMatches", std::string("1ST_READ.BIN\0\0\0\0", 16), "1ST_READ.BIN", {true}, true,
                    "1ST_READ.BIN    "},
-        RepairCase{"LongNameCutToSixteen", "ABCDEFGHIJKLMNOP", "abcdefghijklmnopqrs.bin", {true}, true,
+        RepairCase{"LongNameCutToSixteen", "1ST_READ.BIN    ", "abcdefghijklmnopqrs.bin", {true}, true,
                    "ABCDEFGHIJKLMNOP"},
         RepairCase{"OtherBinaryRepaired", "GAME.BIN        ", "MAIN.BIN", {true}, true, "MAIN.BIN        "}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -36,6 +36,23 @@ TEST_P(ScanBinaryCases, FindsTheKind) {
     EXPECT_TRUE(ui.asked.empty());
 }
 
+// The scan looks at sixteen places at a time and reads the file in pieces of 1 MiB: a
+// signature counts at the start of the file, at every place within a block of sixteen,
+// across the boundary of two read pieces and at the very end.
+TEST_P(ScanBinaryCases, FoundWhereverItLies) {
+    const std::string& content = GetParam().content;
+    const std::size_t size = (1u << 20) + 100;
+    std::vector<std::size_t> places = {0, size - content.size(), (1u << 20) - content.size() / 2};
+    for (std::size_t p = 1; p <= 17; ++p) places.push_back(4096 + p);
+    for (const std::size_t at : places) {
+        SCOPED_TRACE(at);
+        Bytes bytes(size, 0xFF);
+        std::copy(content.begin(), content.end(), bytes.begin() + std::ptrdiff_t(at));
+        WriteBytes(folder / "GAME.BIN", bytes);
+        EXPECT_EQ(Scan((folder / "GAME.BIN").string()), GetParam().kind);
+    }
+}
+
 TEST_P(ScanBinaryCases, EverySignatureNeedsAllItsBytes) {
     std::string content = GetParam().content;
     content.erase(content.size() / 2, 1);

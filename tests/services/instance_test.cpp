@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -25,7 +24,9 @@ TEST(InstanceLock, OneHolderAtATime) {
 }
 
 // A copy started with XDG_RUNTIME_DIR and one started without it look for the same
-// lock, so the second is refused either way round.
+// lock (so the second is refused either way round: OneHolderAtATime), and a runtime
+// folder named by the environment never decides the place. The lock itself is not
+// taken here: a Wyvernkiln running on this machine holds it.
 TEST(InstanceLock, SamePlaceWithAndWithoutARuntimeFolderVariable) {
     wk::test::TempFolder runtime;
     const char* saved = std::getenv("XDG_RUNTIME_DIR");
@@ -34,35 +35,18 @@ TEST(InstanceLock, SamePlaceWithAndWithoutARuntimeFolderVariable) {
     const std::string without = wk::DefaultInstanceLockFile();
     ::setenv("XDG_RUNTIME_DIR", runtime.str().c_str(), 1);
     const std::string with = wk::DefaultInstanceLockFile();
-    EXPECT_EQ(with, without);
-    EXPECT_EQ(with.find(runtime.str()), std::string::npos) << with;
-
-    for (bool holderHasVariable : {false, true}) {
-        SCOPED_TRACE(holderHasVariable ? "holder with the variable" : "holder without it");
-        if (holderHasVariable)
-            ::setenv("XDG_RUNTIME_DIR", runtime.str().c_str(), 1);
-        else
-            ::unsetenv("XDG_RUNTIME_DIR");
-        wk::InstanceLock first;
-        ASSERT_TRUE(first.acquire(wk::DefaultInstanceLockFile()));
-        // The second copy: another process, started with the other environment.
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            if (holderHasVariable)
-                ::unsetenv("XDG_RUNTIME_DIR");
-            else
-                ::setenv("XDG_RUNTIME_DIR", runtime.str().c_str(), 1);
-            wk::InstanceLock second;
-            ::_exit(second.acquire(wk::DefaultInstanceLockFile()) ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the second copy got the lock";
-    }
+    ::setenv("XDG_RUNTIME_DIR", "", 1);
+    const std::string empty = wk::DefaultInstanceLockFile();
     if (saved)
         ::setenv("XDG_RUNTIME_DIR", before.c_str(), 1);
     else
         ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(with, without);
+    EXPECT_EQ(empty, without);
+    EXPECT_EQ(with.find(runtime.str()), std::string::npos) << with;
+    // A per-user place: the user's own runtime folder or a name with the user id.
+    const std::string uid = std::to_string(::getuid());
+    EXPECT_TRUE(with == "/run/user/" + uid + "/wyvernkiln.lock" || with == "/tmp/wyvernkiln-" + uid + ".lock") << with;
 }
 
 }  // namespace

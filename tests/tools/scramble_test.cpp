@@ -1,5 +1,7 @@
-// The scrambler against the published test vectors, and against a descrambler written
-// here from the description of the boot ROM's algorithm (not from the scrambler).
+// The scrambler against the fixed test vectors of the Dreamcast format notes
+// (shared/notes/dreamcast.md: input and output SHA-256 for three sizes, which an
+// emulator's independent scrambler reproduces), and against a descrambler written from
+// the description of the boot ROM's algorithm (not from the scrambler).
 #include "scrambler.h"
 #include "tool_run.h"
 #include "tests/support/descrambler.h"
@@ -31,7 +33,7 @@ RunResult scrambleTool(const std::filesystem::path& in, const std::filesystem::p
 
 }  // namespace
 
-TEST(Scramble, MatchesPublishedVectors) {
+TEST(Scramble, MatchesTheNotesTestVectors) {
     const struct {
         std::size_t size;
         const char* input;

@@ -104,7 +104,7 @@ TEST(TrackweldFrontEnd, FailuresEndWithStatusOneAndNoOutput) {
     struct Case {
         const char* what;
         std::vector<std::string> args;
-        const char* console;  // the line before the box text, "" for none
+        const char* console;  // the end of the console text
         const char* box;
         const char* notLeft;  // a file that must not exist afterwards
     };
@@ -113,13 +113,16 @@ TEST(TrackweldFrontEnd, FailuresEndWithStatusOneAndNoOutput) {
          "File not found\n\nYou may have typed a wrong name or path to source CDI image", "nothing.nrg"},
         {"image is a folder", {"folder.cdi"}, "\nfolder.cdi: Is a directory\n",
          "File not found\n\nYou may have typed a wrong name or path to source CDI image", "folder.nrg"},
-        {"too short", {"short.cdi"}, "", "Image file is too short", "short.nrg"},
+        {"too short", {"short.cdi"}, "\nSearching file: 'short.cdi'\nFound image file. Opening...\n",
+         "Image file is too short", "short.nrg"},
         {"track data cut short", {"cut.cdi"}, "\ncut.cdi: Unexpected end of file\n", "Error reading image", "cut.nrg"},
-        {"negative length in TAO", {"negative.cdi", "2", "neg"}, "",
+        {"negative length in TAO", {"negative.cdi", "2", "neg"},
+         "Creating NRG file (TAO format)...\n\nSession 1 has 1 track(s)\n"
+         "Saving  Track:  1  Type: Audio/2352  Size: -4      LBA: 0     ",
          "Negative track size found\nThese tracks cannot be saved to a TAO image", "neg.nrg"},
         {"no destination folder", {"good.cdi", "1", "missing/out"}, "\nmissing/out.nrg: No such file or directory\n",
          "Could not find destination path", "missing/out.nrg"},
-        {"destination is the image", {"good.cdi", "1", "good.cdi.nrg"}, "", nullptr, nullptr},
+        {"destination is the image", {"good.cdi", "1", "good.cdi.nrg"}, nullptr, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,8 +141,9 @@ TEST(TrackweldFrontEnd, FailuresEndWithStatusOneAndNoOutput) {
         const Ran ran = RunProgram(argv, dir.path());
         EXPECT_EQ(ran.status, 1);
         EXPECT_EQ(ran.err, std::string(c.box) + "\n");
-        const std::string tail = std::string(c.console);
-        EXPECT_EQ(ran.out.substr(ran.out.size() - std::min(ran.out.size(), tail.size())), tail) << ran.out;
+        const std::string tail = c.console;
+        ASSERT_GE(ran.out.size(), tail.size()) << ran.out;
+        EXPECT_EQ(ran.out.substr(ran.out.size() - tail.size()), tail) << ran.out;
         EXPECT_FALSE(fs::exists(dir.path() / c.notLeft));
     }
 }

@@ -121,6 +121,7 @@ void ParityAvx2(const Form1Parts* sectors);
 #endif
 #if defined(WK_PARITY_AVX512)
 void ParityAvx512(const Form1Parts* sectors);
+void ParityAvx512Gfni(const Form1Parts* sectors);
 #endif
 
 std::vector<ParityKernel> UsableParityKernels() {
@@ -129,8 +130,10 @@ std::vector<ParityKernel> UsableParityKernels() {
 #endif
     std::vector<ParityKernel> kernels;
 #if defined(WK_PARITY_AVX512)
-    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512f"))
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512f")) {
+        if (__builtin_cpu_supports("gfni")) kernels.push_back({"AVX-512 and GFNI", ParityAvx512Gfni, 4});
         kernels.push_back({"AVX-512", ParityAvx512, 4});
+    }
 #endif
 #if defined(WK_PARITY_AVX2)
     if (__builtin_cpu_supports("avx2")) kernels.push_back({"AVX2", ParityAvx2, 2});

@@ -44,6 +44,19 @@ constexpr std::uint8_t Inverse(std::uint8_t x) {
 }
 constexpr std::uint8_t kInverseOfAlphaPlus1 = Inverse(3);
 
+// Multiplying by c as the 8 x 8 bit matrix of GFNI's affine instruction: byte 7 - i of
+// the word holds the bits of x that make bit i of c * x.
+constexpr std::uint64_t AffineMatrix(std::uint8_t c) {
+    std::uint64_t matrix = 0;
+    for (int i = 0; i < 8; ++i) {
+        std::uint64_t row = 0;
+        for (int j = 0; j < 8; ++j)
+            if ((Multiply(c, std::uint8_t(1u << j)) >> i) & 1u) row |= 1u << j;
+        matrix |= row << (8 * (7 - i));
+    }
+    return matrix;
+}
+
 // alpha^k * v, for the weights of a Q vector.
 struct AlphaTables {
     std::uint8_t times[45][256];
@@ -88,7 +101,23 @@ struct Lanes {
     using V = typename VectorOf<L>::U;
     using S = typename VectorOf<L>::S;
 
+    template <std::uint8_t c>
+    static inline __attribute__((always_inline)) V Times(V x) {
+#if defined(__GFNI__) && defined(__AVX512BW__)
+        constexpr std::int64_t kMatrix = std::int64_t(AffineMatrix(c));
+        if constexpr (L == 4) return V(_mm512_gf2p8affine_epi64_epi8(__m512i(x), _mm512_set1_epi64(kMatrix), 0));
+#endif
+        V product = {};
+        for (int bit = 0; bit < 8; ++bit, x = Times2(x))
+            if ((c >> bit) & 1) product ^= x;
+        return product;
+    }
+
     static inline __attribute__((always_inline)) V Times2(V x) {
+#if defined(__GFNI__) && defined(__AVX512BW__)
+        constexpr std::int64_t kMatrix = std::int64_t(AffineMatrix(2));
+        if constexpr (L == 4) return V(_mm512_gf2p8affine_epi64_epi8(__m512i(x), _mm512_set1_epi64(kMatrix), 0));
+#endif
         const V reduce = V(S(x) < 0) & std::uint8_t(0x1D);
         return V(x + x) ^ reduce;
     }
@@ -142,10 +171,7 @@ struct Lanes {
     }
 
     static inline __attribute__((always_inline)) V TimesInverseOfAlphaPlus1(V x) {
-        V product = {};
-        for (int bit = 0; bit < 8; ++bit, x = Times2(x))
-            if ((kInverseOfAlphaPlus1 >> bit) & 1) product ^= x;
-        return product;
+        return Times<kInverseOfAlphaPlus1>(x);
     }
 
     struct Row {
@@ -224,7 +250,7 @@ struct Lanes {
             }
         }
         void Store(const Form1Parts* parts) {
-            for (V& h : horner.v) h = Times2(Times2(h));
+            for (V& h : horner.v) h = Times<4>(h);
             StoreParity(sum.v, horner.v, kRowVecs, kRowBytes, parts, kPInTail);
         }
     };
@@ -244,7 +270,7 @@ struct Lanes {
         inline __attribute__((always_inline)) void Add(std::size_t row, const Row& v) {
             if (row > 0) {
                 leavingSum[row - 1] = sum.v[5];
-                leavingWeighted[row - 1] = Times2(Times2(weighted.v[5]));
+                leavingWeighted[row - 1] = Times<4>(weighted.v[5]);
                 _Pragma("GCC unroll 8")
                 for (std::size_t i = kRowVecs - 1; i > 0; --i) {
                     sum.v[i] = ShiftIn2(sum.v[i - 1], sum.v[i]);
