@@ -1,6 +1,7 @@
 // wyvernkiln-cli logo from pictures drawn here, read back by the MR decoder; and the
 // header options of image, read back from the IP.BIN it made.
 #include "selfboot/mr_codec.h"
+#include "tests/support/noise_picture.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
 
@@ -60,14 +61,7 @@ TEST_F(CliLogo, PictureBecomesALogoThatDecodes) {
 }
 
 TEST_F(CliLogo, RefusalsWriteNothing) {
-    QImage noise(320, 90, QImage::Format_RGB32);
-    std::uint32_t state = 3;
-    for (int y = 0; y < 90; ++y)
-        for (int x = 0; x < 320; ++x) {
-            state = state * 1664525 + 1013904223;
-            noise.setPixel(x, y, state >> 31 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-        }
-    ASSERT_TRUE(noise.save(QString::fromStdString((tmp / "noise.png").string())));
+    ASSERT_TRUE(NoisePicture(320, 90, 3).save(QString::fromStdString((tmp / "noise.png").string())));
     tmp.write("text.png", "not a picture");
 
     const struct {

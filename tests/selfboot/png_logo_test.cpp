@@ -3,6 +3,7 @@
 // judged by decoding them and comparing with the pictures drawn.
 #include "selfboot/mr_codec.h"
 #include "selfboot/png/png_logo.h"
+#include "tests/support/noise_picture.h"
 
 #include <QFile>
 #include <QImage>
@@ -179,15 +180,8 @@ TEST_F(PngLogo, CameraSizedPictureIsReadAtTheLogosSize) {
 }
 
 TEST_F(PngLogo, PicturesThatCannotFitOrBeReadAreRefused) {
-    QImage noise(320, 90, QImage::Format_RGB32);
-    std::uint32_t state = 1;
-    for (int y = 0; y < 90; ++y)
-        for (int x = 0; x < 320; ++x) {
-            state = state * 1664525 + 1013904223;
-            noise.setPixel(x, y, state >> 31 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-        }
     try {
-        Import(noise);
+        Import(test::NoisePicture(320, 90, 1));
         ADD_FAILURE() << "imported";
     } catch (const mr::FormatError& error) {
         EXPECT_NE(std::string(error.what()).find("even with 2 colours it takes"), std::string::npos) << error.what();
