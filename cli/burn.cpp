@@ -26,7 +26,8 @@ const char* const kBurnHelp =
     "  --label LABEL          the CD label (folder burns)\n"
     "  --layout LAYOUT        audio-data (default), data-data or multisession\n"
     "  --tracks FILE...       music for the audio session of an audio-data disc, in order\n"
-    "                         (WAV or MP3; the files follow the FOLDER)\n"
+    "                         (WAV or MP3; the files follow the FOLDER; a name of the cdda\n"
+    "                         folders or a path)\n"
     "  --speed N              the burn speed (default 8)\n"
     "  --multi                leave the disc open after an .iso or .cue image\n"
     "  --merge                a multisession burn carries over the previous session's files\n"
@@ -144,7 +145,12 @@ int RunBurn(std::span<const std::string> args) {
     ui.describeDialog(kTracksCaption, "--tracks FILE...");
     if (request.device) ui.answerDialog(kBurnerCaption, *request.device);
     std::string tracks;
-    for (const std::string& track : request.tracks) tracks += (tracks.empty() ? "" : "\n") + Absolute(track);
+    // A file that exists as given is that file; any other name is left for the dialog to
+    // find in its music folders.
+    for (const std::string& track : request.tracks) {
+        std::error_code ec;
+        tracks += (tracks.empty() ? "" : "\n") + (std::filesystem::exists(track, ec) ? Absolute(track) : track);
+    }
     if (!tracks.empty()) ui.answerDialog(kTracksCaption, tracks);
 
     const std::string input = options.mode == Mode::CDImageBurner ? options.imageFile : options.selfbootFolder;

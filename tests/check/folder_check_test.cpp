@@ -101,6 +101,12 @@ const FolderCase kFolderCases[] = {
      Topic::IpBinHardwareId, Severity::Fault, "SEGA SEGAKATANA"},
     {"BootFileMissing", [](const fs::path& f) { WriteFile(f / "IP.BIN", IpBin("MAIN.BIN")); }, Topic::BootFileMissing,
      Severity::Fault, "\"MAIN.BIN\", which is not in the folder"},
+    {"BootFileOutsideTheFolder",
+     [](const fs::path& f) {
+         WriteFile(f.parent_path() / "OUTSIDE.BIN", KosStyleBinary());
+         WriteFile(f / "IP.BIN", IpBin("../OUTSIDE.BIN"));
+     },
+     Topic::BootFileMissing, Severity::Fault, "\"../OUTSIDE.BIN\", which is not in the folder"},
     {"BootFieldEmpty", [](const fs::path& f) { WriteFile(f / "IP.BIN", IpBin("")); }, Topic::BootFileEmpty,
      Severity::Fault, "empty"},
     {"BootFileInOtherCase",
