@@ -206,7 +206,9 @@ Report CheckFolder(const std::string& folder, const FolderSettings& settings) {
     // The main binary: the one IP.BIN names, else 1ST_READ.BIN.
     std::string mainPath;
     if (!bootName.empty()) {
-        mainPath = selfboot::FindIgnoringCase(folder, bootName);
+        // The console looks in the disc's root folder: a name with a slash names nothing
+        // there, and is never followed out of the selfboot folder.
+        if (bootName.find('/') == std::string::npos) mainPath = selfboot::FindIgnoringCase(folder, bootName);
         if (mainPath.empty() || !fs::is_regular_file(mainPath, ec)) {
             mainPath.clear();
             Add(r, Severity::Fault, Topic::BootFileMissing,

@@ -9,17 +9,34 @@
 #include <filesystem>
 #include <map>
 #include <string_view>
+#include <vector>
 
 namespace wk::cli {
 namespace {
 
+// A dialog's folder, then the further folders it lists (an installed application's
+// folder of the user's own logos or music).
+std::vector<std::string> FoldersOf(const std::string& folder, const std::vector<std::string>& moreFolders) {
+    std::vector<std::string> folders{folder};
+    folders.insert(folders.end(), moreFolders.begin(), moreFolders.end());
+    return folders;
+}
+
 // The files the dialog would list.
-std::string Candidates(const FileListDialog& dialog) {
+std::string Candidates(const std::vector<std::string>& folders, const std::string& pattern) {
     std::string list;
-    std::error_code ec;
-    if (!std::filesystem::is_directory(dialog.folder, ec)) return list;
-    for (const std::string& name : ListFolderFiles(dialog.folder, dialog.pattern)) list += "\n  " + name;
+    for (const std::string& folder : folders) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(folder, ec)) continue;
+        for (const std::string& name : ListFolderFiles(folder, pattern)) list += "\n  " + name;
+    }
     return list;
+}
+
+// " (answer with OPTION)" for a dialog that an option answers, else "".
+std::string HowToAnswer(const std::map<std::string, std::string>& options, const std::string& caption) {
+    const auto option = options.find(caption);
+    return option == options.end() ? "" : " (answer with " + option->second + ")";
 }
 
 // The answer to a dialog, or the question it leaves unanswered.
@@ -27,19 +44,20 @@ std::string AnswerOf(const std::map<std::string, std::string>& answers, const st
                      const std::string& caption, const std::string& choices) {
     const auto answer = answers.find(caption);
     if (answer != answers.end()) return answer->second;
-    const auto option = options.find(caption);
-    const std::string how = option == options.end() ? "" : " (answer with " + option->second + ")";
-    throw UnansweredQuestion(caption + how + "; the choices are:" + choices);
+    throw UnansweredQuestion(caption + HowToAnswer(options, caption) + "; the choices are:" + choices);
 }
 
-// The answer as the dialog's folder names it: a name of that folder as it is; any other
-// existing file (a path, or a name in the working folder) named from the folder, so that
-// the file the user meant is taken; "" when it names no file.
-std::string NameInFolder(const std::string& name, const std::string& folder) {
+// The answer as the dialog names it: a name of one of its folders as it is (the dialog
+// takes it from the first folder that has it); any other existing file (a path, or a
+// name in the working folder) named from the first folder, so that the file the user
+// meant is taken; "" when it names no file.
+std::string NameInFolder(const std::string& name, const std::vector<std::string>& folders) {
     std::error_code ec;
-    if (name.find('/') == std::string::npos && std::filesystem::exists(folder + "/" + name, ec)) return name;
+    if (name.find('/') == std::string::npos)
+        for (const std::string& folder : folders)
+            if (std::filesystem::exists(folder + "/" + name, ec)) return name;
     if (!std::filesystem::is_regular_file(name, ec)) return {};
-    const auto relative = std::filesystem::relative(std::filesystem::absolute(name, ec), folder, ec);
+    const auto relative = std::filesystem::relative(std::filesystem::absolute(name, ec), folders.front(), ec);
     return !ec && !relative.empty() ? relative.string() : name;
 }
 
@@ -108,15 +126,14 @@ std::string BatchInteraction::chooseSaveFile(const SaveRequest& request) {
 }
 
 bool BatchInteraction::selectFile(const FileListDialog& dialog) {
-    const auto answer = dialogAnswers_.find(dialog.caption);
-    const auto option = dialogOptions_.find(dialog.caption);
-    const std::string how = option == dialogOptions_.end() ? "" : " (answer with " + option->second + ")";
-    if (answer == dialogAnswers_.end())
-        throw UnansweredQuestion(dialog.caption + how + "; the choices are:" + Candidates(dialog));
-    const std::string name = NameInFolder(answer->second, dialog.folder);
-    if (name.empty()) throw UnansweredQuestion(dialog.caption + ": no file " + answer->second + how);
+    const std::vector<std::string> folders = FoldersOf(dialog.folder, dialog.moreFolders);
+    const std::string answer =
+        AnswerOf(dialogAnswers_, dialogOptions_, dialog.caption, Candidates(folders, dialog.pattern));
+    const std::string how = HowToAnswer(dialogOptions_, dialog.caption);
+    const std::string name = NameInFolder(answer, folders);
+    if (name.empty()) throw UnansweredQuestion(dialog.caption + ": no file " + answer + how);
     if (dialog.accept(name)) return true;
-    throw UnansweredQuestion(dialog.caption + ": " + answer->second + " was refused" + how);
+    throw UnansweredQuestion(dialog.caption + ": " + answer + " was refused" + how);
 }
 
 bool BatchInteraction::selectBurner(const BurnerDialog& dialog) {
@@ -139,17 +156,16 @@ bool BatchInteraction::selectBurner(const BurnerDialog& dialog) {
 
 bool BatchInteraction::selectCddaTracks(const CddaTrackDialog& dialog) {
     const std::string caption = "Select the CDDA tracks...";
-    std::string files;
-    std::error_code ec;
-    if (std::filesystem::is_directory(dialog.folder, ec))
-        for (const std::string& name : ListFolderFiles(dialog.folder)) files += "\n  " + name;
-    const std::string answer = AnswerOf(dialogAnswers_, dialogOptions_, caption, files);
+    const std::vector<std::string> folders = FoldersOf(dialog.folder, dialog.moreFolders);
+    const std::string answer = AnswerOf(dialogAnswers_, dialogOptions_, caption, Candidates(folders, kCddaTrackPattern));
     std::vector<std::string> chosen;
     std::size_t from = 0;
     for (std::size_t end; from < answer.size(); from = end + 1) {
         end = answer.find('\n', from);
         if (end == std::string::npos) end = answer.size();
-        chosen.push_back(NameInFolder(answer.substr(from, end - from), dialog.folder));
+        const std::string track = answer.substr(from, end - from);
+        chosen.push_back(NameInFolder(track, folders));
+        if (chosen.back().empty()) throw UnansweredQuestion(caption + ": no file " + track);
     }
     if (dialog.accept(chosen)) return true;
     throw UnansweredQuestion(caption + ": the tracks were refused");

@@ -2,20 +2,12 @@
 
 #include "cli/arguments.h"
 #include "cli/batch_interaction.h"
-#include "cli/cli_job.h"
 #include "cli/folder_options.h"
 #include "cli/header_options.h"
 #include "cli/subcommands.h"
-#include "pipelines/commands.h"
-#include "pipelines/process.h"
 
 #include <cctype>
-#include "services/paths.h"
-
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 namespace wk::cli {
@@ -34,16 +26,13 @@ const char* const kBurnHelp =
     "  --label LABEL          the CD label (folder burns)\n"
     "  --layout LAYOUT        audio-data (default), data-data or multisession\n"
     "  --tracks FILE...       music for the audio session of an audio-data disc, in order\n"
-    "                         (WAV or MP3; the files follow the FOLDER)\n"
+    "                         (WAV or MP3; the files follow the FOLDER; a name of the cdda\n"
+    "                         folders or a path)\n"
     "  --speed N              the burn speed (default 8)\n"
     "  --multi                leave the disc open after an .iso or .cue image\n"
     "  --merge                a multisession burn carries over the previous session's files\n"
-    "  --no-rock-ridge, --no-joliet, --no-level2\n"
-    "                         leave out an ISO setting (all three are on by default)\n"
     "  --dummy                add the dummy file\n"
-    "  --mr-logo FILE         insert the MR logo FILE (a name of the iplogos folder or a path)\n"
-    "  --bootsector-only      IP.BIN only as the boot area, not as a file of the disc\n"
-    "  --main-binary NAME     the main binary, when the folder does not tell\n"
+    WK_CLI_FOLDER_OPTIONS_HELP
     WK_CLI_HEADER_OPTIONS_HELP
     "  --yes                  answer every Yes/No question with Yes\n"
     "\n"
@@ -149,30 +138,26 @@ int RunBurn(std::span<const std::string> args) {
     }
     SessionOptions& options = request.options;
 
-    BatchInteraction::Streams streams;
-    streams.terminal = ::isatty(STDIN_FILENO) != 0;
-    BatchInteraction ui(streams);
+    BatchInteraction ui(TerminalStreams());
     ui.setAssumeYes(request.yes);
     AnswerFolderDialogs(ui, options, request.mainBinary);
     ui.describeDialog(kBurnerCaption, "--device DRIVE");
     ui.describeDialog(kTracksCaption, "--tracks FILE...");
     if (request.device) ui.answerDialog(kBurnerCaption, *request.device);
     std::string tracks;
-    for (const std::string& track : request.tracks) tracks += (tracks.empty() ? "" : "\n") + Absolute(track);
+    // A file that exists as given is that file; any other name is left for the dialog to
+    // find in its music folders.
+    for (const std::string& track : request.tracks) {
+        std::error_code ec;
+        tracks += (tracks.empty() ? "" : "\n") + (std::filesystem::exists(track, ec) ? Absolute(track) : track);
+    }
     if (!tracks.empty()) ui.answerDialog(kTracksCaption, tracks);
 
     const std::string input = options.mode == Mode::CDImageBurner ? options.imageFile : options.selfbootFolder;
     const std::string parent = std::filesystem::path(Absolute(input)).parent_path().string();
-    CliJob job(parent, ui);
-    if (!job.ready()) {
-        std::fprintf(stderr, "error: cannot make a work folder in %s: %s\n", parent.c_str(), std::strerror(job.error()));
-        return kExitFailed;
-    }
     options.selfbootFolder = options.selfbootFolder.empty() ? "" : Absolute(options.selfbootFolder);
     options.imageFile = options.imageFile.empty() ? "" : Absolute(options.imageFile);
-    return job.run([&](JobContext& ctx) {
-        return Process(ctx, options) == JobResult::Succeeded ? kExitSuccess : kExitFailed;
-    });
+    return RunProcessJob(ui, parent, options);
 }
 
 }  // namespace wk::cli

@@ -32,10 +32,7 @@ int RunDrives(std::span<const std::string> args) {
         return kExitFailed;
     }
     for (const std::string& entry : scan.entries) {
-        const std::string address = DriveAddress(entry);
-        std::string identification = entry.substr(0, entry.find(std::string(100, ' ')));
-        identification.erase(identification.find_last_not_of(' ') + 1);
-        std::printf("%s\t%s\n", address.c_str(), identification.c_str());
+        std::printf("%s\t%s\n", DriveAddress(entry).c_str(), DriveIdentification(entry).c_str());
     }
     if (scan.failure) std::fprintf(stderr, "warning: a line of the bus scan could not be read: %s\n", scan.failure->what());
     if (scan.entries.empty()) {

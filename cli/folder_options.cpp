@@ -1,5 +1,14 @@
 #include "cli/folder_options.h"
 
+#include "cli/cli_job.h"
+#include "cli/subcommands.h"
+#include "pipelines/process.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
 namespace wk::cli {
 
 void ReadFolderOptions(const ParsedArgs& parsed, SessionOptions& options, std::optional<std::string>& mainBinary) {
@@ -21,6 +30,24 @@ void AnswerFolderDialogs(BatchInteraction& ui, const SessionOptions& options,
     ui.describeDialog("Select a logo...", "--mr-logo FILE");
     if (mainBinary) ui.answerDialog("Select the Main binary...", *mainBinary);
     if (options.insertMrLogo) ui.answerDialog("Select a logo...", options.mrLogo);
+}
+
+BatchInteraction::Streams TerminalStreams() {
+    BatchInteraction::Streams streams;
+    streams.terminal = ::isatty(STDIN_FILENO) != 0;
+    return streams;
+}
+
+int RunProcessJob(BatchInteraction& ui, const std::string& workParent, SessionOptions& options) {
+    CliJob job(workParent, ui);
+    if (!job.ready()) {
+        std::fprintf(stderr, "error: cannot make a work folder in %s: %s\n", workParent.c_str(),
+                     std::strerror(job.error()));
+        return kExitFailed;
+    }
+    return job.run([&](JobContext& ctx) {
+        return Process(ctx, options) == JobResult::Succeeded ? kExitSuccess : kExitFailed;
+    });
 }
 
 }  // namespace wk::cli

@@ -1,5 +1,6 @@
-// What the subcommands that prepare a selfboot folder (image, burn) share: the ISO and
-// Extras options, and the answers of the main binary and logo dialogs.
+// What the subcommands that run a Process job (image, burn) share: the ISO and Extras
+// options, the answers of the main binary and logo dialogs, the user on the terminal,
+// and the run of the job in a private work folder.
 #pragma once
 
 #include "cli/arguments.h"
@@ -11,6 +12,15 @@
 
 namespace wk::cli {
 
+// The help lines of the options ReadFolderOptions reads, but --dummy, whose dummy differs
+// by subcommand.
+#define WK_CLI_FOLDER_OPTIONS_HELP                                                          \
+    "  --no-rock-ridge, --no-joliet, --no-level2\n"                                          \
+    "                         leave out an ISO setting (all three are on by default)\n"     \
+    "  --mr-logo FILE         insert the MR logo FILE (a name of the iplogos folder or a path)\n" \
+    "  --bootsector-only      IP.BIN only as the boot area, not as a file of the disc\n"     \
+    "  --main-binary NAME     the main binary, when the folder does not tell\n"
+
 // --no-rock-ridge, --no-joliet, --no-level2, --dummy, --bootsector-only and --mr-logo FILE
 // into the options; --main-binary NAME into mainBinary.
 void ReadFolderOptions(const ParsedArgs& parsed, SessionOptions& options, std::optional<std::string>& mainBinary);
@@ -19,5 +29,14 @@ void ReadFolderOptions(const ParsedArgs& parsed, SessionOptions& options, std::o
 // name when they are not.
 void AnswerFolderDialogs(BatchInteraction& ui, const SessionOptions& options,
                          const std::optional<std::string>& mainBinary);
+
+// The streams of the batch interaction: questions are put on the terminal when standard
+// input is one.
+BatchInteraction::Streams TerminalStreams();
+
+// Runs the Process job of the options with a private work folder made in workParent, and
+// gives the subcommand's exit status: 0 when the job succeeded, 1 when it failed or no
+// work folder could be made, 2 for a question that could not be answered.
+int RunProcessJob(BatchInteraction& ui, const std::string& workParent, SessionOptions& options);
 
 }  // namespace wk::cli

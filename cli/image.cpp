@@ -2,19 +2,14 @@
 
 #include "cli/arguments.h"
 #include "cli/batch_interaction.h"
-#include "cli/cli_job.h"
 #include "cli/folder_options.h"
 #include "cli/header_options.h"
 #include "cli/subcommands.h"
 #include "pipelines/images.h"
-#include "pipelines/process.h"
 #include "services/dialogs.h"
 #include "services/paths.h"
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 namespace wk::cli {
@@ -32,12 +27,8 @@ const char* const kImageHelp =
     "  --label LABEL          the CD label\n"
     "  --format FORMAT        cdi (default), nrg-dao or nrg-tao\n"
     "  --layout LAYOUT        audio-data (default) or data-data\n"
-    "  --no-rock-ridge, --no-joliet, --no-level2\n"
-    "                         leave out an ISO setting (all three are on by default)\n"
     "  --dummy                add the dummy file 000DUMMY.DAT to the folder\n"
-    "  --mr-logo FILE         insert the MR logo FILE (a name of the iplogos folder or a path)\n"
-    "  --bootsector-only      IP.BIN only as the boot area, not as a file of the disc\n"
-    "  --main-binary NAME     the main binary, when the folder does not tell\n"
+    WK_CLI_FOLDER_OPTIONS_HELP
     WK_CLI_HEADER_OPTIONS_HELP
     "  --yes                  answer every Yes/No question with Yes\n"
     "  --force                replace an existing OUTPUT\n"
@@ -118,9 +109,7 @@ int RunImage(std::span<const std::string> args) {
     }
     SessionOptions& options = request.options;
 
-    BatchInteraction::Streams streams;
-    streams.terminal = ::isatty(STDIN_FILENO) != 0;
-    BatchInteraction ui(streams);
+    BatchInteraction ui(TerminalStreams());
     ui.setAssumeYes(request.yes);
     ui.setSavePath(request.output, request.force);
     AnswerFolderDialogs(ui, options, request.mainBinary);
@@ -134,15 +123,7 @@ int RunImage(std::span<const std::string> args) {
     }
 
     const std::string outputFolder = std::filesystem::path(target).parent_path().string();
-    CliJob job(outputFolder.empty() ? "." : outputFolder, ui);
-    if (!job.ready()) {
-        std::fprintf(stderr, "error: cannot make a work folder beside %s: %s\n", target.c_str(),
-                     std::strerror(job.error()));
-        return kExitFailed;
-    }
-    return job.run([&](JobContext& ctx) {
-        return Process(ctx, options) == JobResult::Succeeded ? kExitSuccess : kExitFailed;
-    });
+    return RunProcessJob(ui, outputFolder.empty() ? "." : outputFolder, options);
 }
 
 }  // namespace wk::cli

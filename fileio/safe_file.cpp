@@ -122,23 +122,26 @@ SafeFile::~SafeFile() {
 }
 
 int SafeFile::write(const void* data, std::size_t size) {
-    const std::uint64_t at = end_;
-    end_ += size;
-    return writeAt(at, data, size);
+    return writeAt(end_.fetch_add(size), data, size);
 }
 
 int SafeFile::writeAt(std::uint64_t offset, const void* data, std::size_t size) {
-    if (error_ != 0) return error_;
+    if (const int error = error_.load()) return error;
     const auto* p = static_cast<const std::uint8_t*>(data);
     while (size > 0) {
         const ssize_t put = ::pwrite(fd_, p, size, static_cast<off_t>(offset));
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return error_ = put < 0 ? errno : ENOSPC;
+        if (put <= 0) {
+            int expected = 0;
+            error_.compare_exchange_strong(expected, put < 0 ? errno : ENOSPC);
+            return error_.load();
+        }
         p += put;
         size -= static_cast<std::size_t>(put);
         offset += static_cast<std::uint64_t>(put);
     }
-    if (offset > end_) end_ = offset;
+    for (std::uint64_t end = end_.load(); offset > end && !end_.compare_exchange_weak(end, offset);) {
+    }
     return 0;
 }
 

@@ -8,6 +8,7 @@
 // can link this without taking anything else of the program.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -27,7 +28,7 @@ public:
     SafeFile& operator=(const SafeFile&) = delete;
 
     // The first error so far, 0 while all is well. A write after an error does nothing.
-    int error() const { return error_; }
+    int error() const { return error_.load(); }
     int fd() const { return fd_; }
     const std::string& target() const { return target_; }
     const std::string& temporary() const { return temporary_; }
@@ -46,8 +47,8 @@ private:
     std::string target_;
     std::string temporary_;
     int fd_ = -1;
-    int error_ = 0;
-    std::uint64_t end_ = 0;
+    std::atomic<int> error_{0};
+    std::atomic<std::uint64_t> end_{0};  // the furthest byte written so far
     int slot_ = -1;
     bool committed_ = false;
 };

@@ -60,6 +60,12 @@ std::string DriveAddress(const std::string& entry) {
     return Trim(entry.substr(blanks));
 }
 
+std::string DriveIdentification(const std::string& entry) {
+    std::string identification = entry.substr(0, entry.find(std::string(kEntryBlanks, ' ')));
+    identification.erase(identification.find_last_not_of(' ') + 1);
+    return identification;
+}
+
 bool SelectBurner(JobContext& ctx, SessionOptions& options) {
     RunOptions hidden;
     hidden.window = ConsoleWindow::Hidden;

@@ -24,6 +24,9 @@ DriveScan ReadDriveScan(const std::string& scanText);
 
 // The bus address of an entry: what follows its 100 blanks, blanks at both ends removed.
 std::string DriveAddress(const std::string& entry);
+// The drive's identification in an entry: what stands before its 100 blanks, without
+// trailing blanks.
+std::string DriveIdentification(const std::string& entry);
 
 // Scans for drives and lets the user choose one: true with options.burnerDevice set,
 // false when the job must end without a further message (driver failure, no drive,

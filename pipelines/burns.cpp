@@ -327,7 +327,9 @@ JobResult Burn_DiscJuggler_Image(JobContext& ctx, SessionOptions& options) {
             return JobResult::Failed;
         if (ctx.ui.ask(MessageKind::Information,
                        "The DiscJuggler image was successfully written.\r\nDo you want to delete the ripped files?")) {
-            fs::permissions(temp, fs::perms::owner_all, fs::perm_options::add);
+            // Whatever is left goes: an emptied folder, or none at all, is no error.
+            std::error_code gone;
+            fs::permissions(temp, fs::perms::owner_all, fs::perm_options::add, gone);
             fs::remove_all(temp);
         }
         return JobResult::Succeeded;

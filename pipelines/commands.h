@@ -13,6 +13,10 @@
 
 namespace wk {
 
+// A file operand as the tools must be given it: a relative path that begins with "-"
+// gets "./" in front, so that no tool reads a file's name as one of its options.
+std::string Operand(const std::string& path);
+
 // The three ISO settings, given as "-R", "-J", "-l" in this order when chosen.
 struct IsoFlags {
     bool rockRidge = true;

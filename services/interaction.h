@@ -50,6 +50,9 @@ struct BurnerDialog {
     std::function<bool(int selected)> accept;
 };
 
+// The music files the track dialog lists.
+inline constexpr const char* kCddaTrackPattern = "*.wav;*.mp3";
+
 // The CDDA track dialog (frmSelectCDDATracks): the .wav and .mp3 files of `folder` to
 // choose from, and the chosen list in burning order (a file may be chosen more than
 // once). OK hands the chosen names to accept, which closes the dialog on true.

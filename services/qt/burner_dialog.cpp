@@ -101,9 +101,9 @@ CddaTrackSelectionDialog::CddaTrackSelectionDialog(const CddaTrackDialog& reques
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
         list->setMinimumSize(161, 193);
     }
-    available_->addItems(ListFolderFiles(QString::fromLocal8Bit(request.folder), QStringLiteral("*.wav;*.mp3")));
+    available_->addItems(ListFolderFiles(QString::fromLocal8Bit(request.folder), QString::fromLatin1(kCddaTrackPattern)));
     for (const std::string& folder : request.moreFolders)
-        available_->addItems(ListFolderFiles(QString::fromLocal8Bit(folder), QStringLiteral("*.wav;*.mp3")));
+        available_->addItems(ListFolderFiles(QString::fromLocal8Bit(folder), QString::fromLatin1(kCddaTrackPattern)));
 
     QPushButton* right = PictureButton("cmdMoveRight", ":/pictures/move_right.svg", this);
     QPushButton* left = PictureButton("cmdMoveLeft", ":/pictures/move_left.svg", this);

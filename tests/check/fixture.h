@@ -2,6 +2,7 @@
 // for the file systems, and our own cdi4dc, trackweld and scramble.
 #pragma once
 
+#include "check/disc_check.h"
 #include "support.h"
 
 #include <cstdint>
@@ -38,5 +39,19 @@ void WriteWave(const fs::path& path, std::uint32_t sectors, std::uint16_t channe
 // An ISO's 2048-byte sectors as raw 2352-byte Mode 2 Form 1 sectors (sync, header,
 // subheader, data; no EDC or ECC), the sector at `firstLba` first.
 void WriteRawMode2(const fs::path& iso, const fs::path& bin, std::uint32_t firstLba);
+
+// The verdict and every finding's sentence, for a failure's message.
+inline std::string Texts(const wk::check::Report& r) {
+    std::string all = r.Verdict() + "\n";
+    for (const auto& f : r.findings) all += f.text + "\n";
+    return all;
+}
+
+// The first finding of the topic, or nullptr.
+inline const wk::check::Finding* Find(const wk::check::Report& r, wk::check::Topic topic) {
+    for (const auto& f : r.findings)
+        if (f.topic == topic) return &f;
+    return nullptr;
+}
 
 }  // namespace checktest

@@ -20,17 +20,6 @@ using wk::check::Report;
 using wk::check::Severity;
 using wk::check::Topic;
 
-std::string Texts(const Report& r) {
-    std::string all = r.Verdict() + "\n";
-    for (const auto& f : r.findings) all += f.text + "\n";
-    return all;
-}
-
-const wk::check::Finding* Find(const Report& r, Topic topic) {
-    for (const auto& f : r.findings)
-        if (f.topic == topic) return &f;
-    return nullptr;
-}
 
 TEST(FolderCheck, AGoodFolderShouldBoot) {
     TempDir dir;
@@ -112,6 +101,12 @@ const FolderCase kFolderCases[] = {
      Topic::IpBinHardwareId, Severity::Fault, "SEGA SEGAKATANA"},
     {"BootFileMissing", [](const fs::path& f) { WriteFile(f / "IP.BIN", IpBin("MAIN.BIN")); }, Topic::BootFileMissing,
      Severity::Fault, "\"MAIN.BIN\", which is not in the folder"},
+    {"BootFileOutsideTheFolder",
+     [](const fs::path& f) {
+         WriteFile(f.parent_path() / "OUTSIDE.BIN", KosStyleBinary());
+         WriteFile(f / "IP.BIN", IpBin("../OUTSIDE.BIN"));
+     },
+     Topic::BootFileMissing, Severity::Fault, "\"../OUTSIDE.BIN\", which is not in the folder"},
     {"BootFieldEmpty", [](const fs::path& f) { WriteFile(f / "IP.BIN", IpBin("")); }, Topic::BootFileEmpty,
      Severity::Fault, "empty"},
     {"BootFileInOtherCase",

@@ -18,17 +18,6 @@ using wk::check::Report;
 using wk::check::Severity;
 using wk::check::Topic;
 
-std::string Texts(const Report& r) {
-    std::string all = r.Verdict() + "\n";
-    for (const auto& f : r.findings) all += f.text + "\n";
-    return all;
-}
-
-const wk::check::Finding* Find(const Report& r, Topic topic) {
-    for (const auto& f : r.findings)
-        if (f.topic == topic) return &f;
-    return nullptr;
-}
 
 // A sector count as the sentences write it, with thousands separators.
 std::string Grouped(std::int64_t n) {

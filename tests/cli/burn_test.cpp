@@ -90,6 +90,9 @@ TEST_F(CliBurn, ExitStatuses) {
         {"tracks on a data-data disc",
          {"burn", "game", "--label", "G", "--layout", "data-data", "--tracks", "a.wav"}, 2, "--tracks"},
         {"a folder option on an image", {"burn", "game.iso", "--label", "G"}, 2, "--label is for folder burns"},
+        {"a track that is in no music folder and not a file",
+         {"burn", "game", "--label", "G", "--device", drive.device(), "--yes", "--tracks", "nosuch.wav"}, 2,
+         "Select the CDDA tracks...: no file nosuch.wav"},
         {"the question with no terminal", {"burn", "game", "--label", "GAME", "--device", drive.device()}, 2,
          "Are you sure you want to burn a Audio\\Data CD?"},
     };

@@ -51,6 +51,7 @@ protected:
 };
 
 struct EndToEnd {
+    const char* folder;  // the folder as the command line names it
     const char* format;
     const char* layout;
     const char* file;     // the image made
@@ -67,27 +68,31 @@ TEST_F(Cli, FolderWithAnElfBecomesAnImageOfEveryFormatAndLayout) {
     const std::string flat = tmp.read("flat.bin");
 
     const EndToEnd cases[] = {
-        {"cdi", "audio-data", "disc.cdi", "11702", "information: The Audio\\Data DiscJuggler image was successfully created.\n"},
-        {"cdi", "data-data", "disc.cdi", "0", "information: The Data\\Data DiscJuggler image was successfully created.\n"},
-        {"nrg-dao", "audio-data", "disc.nrg", "11702", "information: The Audio\\Data Nero (DAO) image was successfully created.\n"},
-        {"nrg-tao", "data-data", "disc.nrg", "0", "information: The Data\\Data Nero (TAO) image was successfully created.\n"},
+        {"game", "cdi", "audio-data", "disc.cdi", "11702", "information: The Audio\\Data DiscJuggler image was successfully created.\n"},
+        {"game", "cdi", "data-data", "disc.cdi", "0", "information: The Data\\Data DiscJuggler image was successfully created.\n"},
+        {"game", "nrg-dao", "audio-data", "disc.nrg", "11702", "information: The Audio\\Data Nero (DAO) image was successfully created.\n"},
+        {"game", "nrg-tao", "data-data", "disc.nrg", "0", "information: The Data\\Data Nero (TAO) image was successfully created.\n"},
+        // A relative name that a tool could take for an option of its own.
+        {"-my game", "cdi", "audio-data", "disc.cdi", "11702", "information: The Audio\\Data DiscJuggler image was successfully created.\n"},
     };
     for (const EndToEnd& c : cases) {
-        SCOPED_TRACE(std::string(c.format) + " " + c.layout);
+        SCOPED_TRACE(std::string(c.folder) + " " + c.format + " " + c.layout);
         fs::remove_all(tmp / "game");
         fs::remove_all(tmp / "out");
         SetUp();
-        const ProcessResult run =
-            Image({"game", "-o", "out/disc", "--label", "WKTEST", "--format", c.format, "--layout", c.layout, "--yes"});
+        const fs::path game = tmp / c.folder;
+        if (game != tmp / "game") fs::rename(tmp / "game", game);
+        const ProcessResult run = Image(
+            {"-o", "out/disc", "--label", "WKTEST", "--format", c.format, "--layout", c.layout, "--yes", "--", c.folder});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, c.message);
         EXPECT_NE(run.err.find("question: Do you want to convert this ELF to a BIN? yes"), std::string::npos) << run.err;
         EXPECT_EQ(Names(tmp / "out"), std::vector<std::string>{c.file}) << "the work folder or an intermediate was left";
 
         // The folder: the scrambled binary, an IP.BIN, the data, and no ELF.
-        EXPECT_EQ(Names(tmp / "game"), (std::vector<std::string>{"1ST_READ.BIN", "IP.BIN", "data"}));
-        EXPECT_TRUE(Descramble(Bytes(tmp.read("game/1ST_READ.BIN"))) == Bytes(flat)) << "1ST_READ.BIN is not the ELF's binary, scrambled";
-        const std::string ipBin = tmp.read("game/IP.BIN");
+        EXPECT_EQ(Names(game), (std::vector<std::string>{"1ST_READ.BIN", "IP.BIN", "data"}));
+        EXPECT_TRUE(Descramble(Bytes(tmp.read(std::string(c.folder) + "/1ST_READ.BIN"))) == Bytes(flat)) << "1ST_READ.BIN is not the ELF's binary, scrambled";
+        const std::string ipBin = tmp.read(std::string(c.folder) + "/IP.BIN");
         ASSERT_EQ(ipBin.size(), 32768u);
         EXPECT_EQ(ipBin.substr(0x60, 16), "1ST_READ.BIN    ");
 

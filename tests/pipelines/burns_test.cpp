@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -193,6 +194,7 @@ TEST_F(BurnJobs, AudioDataDiscWithCddaTracks) {
 TEST_F(BurnJobs, TwoMultisessionBurnsMerged) {
     options.discFormat = DiscFormat::Multisession;
     options.selfbootFolder = MakeFolder("first", "FIRST.TXT").string();
+    options.mergePreviousSession = 1;  // on from the start: a blank disc has nothing to merge
     ui.answers = {true, false};  // the disc is blank; keep the image
     ASSERT_EQ(Burn_Multisession_CD(*ctx, options), JobResult::Succeeded);
     EXPECT_EQ(ui.texts()[0],
@@ -201,7 +203,6 @@ TEST_F(BurnJobs, TwoMultisessionBurnsMerged) {
     EXPECT_TRUE(fs::exists(work("data.iso")));
 
     options.selfbootFolder = MakeFolder("second", "SECOND.TXT").string();
-    options.mergePreviousSession = 1;
     ui = {};
     ui.choices = {"0"};
     ui.answers = {true};
@@ -265,6 +266,45 @@ TEST_F(BurnJobs, DiscJugglerImagesOfBothLayouts) {
         EXPECT_EQ(walk.sessions[1].tracks[0].start, second);
         EXPECT_EQ(Bytes(fresh.device(), second, 32768), IpBin());
         EXPECT_TRUE(Contains(vrtest::IsoListing(fresh.device(), dataData ? 0 : 11702, true), "1ST_READ.BIN"));
+    }
+}
+
+// The ripped files gone by the time the user answers Yes (taken away during the last
+// write, or with their folder): Yes still removes what is left, with no error report.
+TEST_F(BurnJobs, DiscJugglerYesWhenTheRippedFilesAreGone) {
+    struct TakingRunner : Runner {
+        Runner& inner;
+        std::function<void()> take;
+        TakingRunner(Runner& r, std::function<void()> t) : inner(r), take(std::move(t)) {}
+        RunResult run(const Command& command, const RunOptions& options) override {
+            RunResult result = inner.run(command, options);
+            if (std::find(command.args.begin(), command.args.end(), "-eject") != command.args.end()) take();
+            return result;
+        }
+        void cancel() override { inner.cancel(); }
+    };
+    const fs::path iso = vrtest::BuildIso(folder, root / "game.iso", {"-G", (folder / "IP.BIN").string(), "-C", "0,11702"});
+    const fs::path cdi = root / "game.cdi";
+    ASSERT_EQ(run(tools_test::toolPath("cdi4dc"), {iso.string(), cdi.string()}).status, 0);
+    options.imageFile = cdi.string();
+    const fs::path temp = root / "work" / "temp";
+    const struct {
+        const char* name;
+        std::function<void()> take;
+    } cases[] = {
+        {"the files gone", [&] { for (const auto& e : fs::directory_iterator(temp)) fs::remove(e.path()); }},
+        {"the folder gone", [&] { fs::remove_all(temp); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vrtest::VirtualDrive fresh;
+        Fresh(fresh, {true});
+        TakingRunner taking(runner, c.take);
+        JobContext job{ui, taking, events, ctx->tools, ctx->workFolder};
+        EXPECT_EQ(Burn_DiscJuggler_Image(job, options), JobResult::Succeeded);
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{"The DiscJuggler image was successfully written.\r\nDo you "
+                                                       "want to delete the ripped files?"});
+        EXPECT_FALSE(fs::exists(temp));
     }
 }
 

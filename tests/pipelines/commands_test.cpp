@@ -1,6 +1,8 @@
 // Each command line against its template, argument by argument. The expected vectors are
 // written out from the templates, so a value with blanks, quotes, "$( )", a backslash or
-// a leading dash must arrive as exactly the one argument the template gives it.
+// a leading dash must arrive as exactly the one argument the template gives it; a file
+// operand that begins with a dash gets "./" in front, since a tool would read it as an
+// option of its own.
 #include "pipelines/commands.h"
 
 #include <gtest/gtest.h>
@@ -46,8 +48,11 @@ TEST(Commands, IsoBuilderTemplates) {
         {"hostile label and paths stay one argument each",
          {kHostileFolder + "/IP.BIN", "0,11702", SessionPlace::AfterLabel, "", kHostileLabel, none,
           kHostileFolder + "/IP.BIN", "/w d/$(x).iso", kHostileFolder},
-         {"-G", kHostileFolder + "/IP.BIN", "-V", kHostileLabel, "-C", "0,11702", "-x", "-my games/it's \\\\ here/IP.BIN",
-          "-o", "/w d/$(x).iso", kHostileFolder}},
+         {"-G", kHostileFolder + "/IP.BIN", "-V", kHostileLabel, "-C", "0,11702", "-x", "./-my games/it's \\\\ here/IP.BIN",
+          "-o", "/w d/$(x).iso", "./" + kHostileFolder}},
+        {"a folder with a trailing slash: the tree and the left-out path spelt alike",
+         {"/g//IP.BIN", "", SessionPlace::AfterLabel, "", "GAME", none, "/g//IP.BIN", "/o", "/g/"},
+         {"-G", "/g//IP.BIN", "-V", "GAME", "-x", "/g/IP.BIN", "-o", "/o", "/g"}},
         {"the left-out path is matched literally, not as a pattern",
          {"/g [1]*?/IP.BIN", "", SessionPlace::AfterLabel, "", "GAME", none, "/g [1]*?/IP.BIN", "/o", "/g [1]*?"},
          {"-G", "/g [1]*?/IP.BIN", "-V", "GAME", "-x", "/g \\[1]\\*\\?/IP.BIN", "-o", "/o", "/g [1]*?"}},
@@ -83,12 +88,13 @@ TEST(Commands, OtherToolTemplates) {
         {"CDI builder, Data/Data", CdiBuilder(kTools, "/a/data.iso", "/a/data.cdi", DiscFormat::DataData), "cdi4dc",
          {"/a/data.iso", "/a/data.cdi", "-d"}},
         {"converter, DAO", Converter(kTools, "/a/data.cdi", NeroLayout::DAO, "-x DAO.nrg"), "trackweld",
-         {"/a/data.cdi", "1", "-x DAO.nrg"}},
+         {"/a/data.cdi", "1", "./-x DAO.nrg"}},
         {"converter, TAO", Converter(kTools, "/a/data.cdi", NeroLayout::TAO, "/o/x TAO.nrg"), "trackweld",
          {"/a/data.cdi", "2", "/o/x TAO.nrg"}},
         {"ELF converter", ElfToBinary(kTools, kHostileFolder + "/a.elf", kHostileFolder + "/1ST_READ_UNSCRAMBLED.BIN"),
          "sh-elf-objcopy",
-         {"-O", "binary", "-R", ".stack", kHostileFolder + "/a.elf", kHostileFolder + "/1ST_READ_UNSCRAMBLED.BIN"}},
+         {"-O", "binary", "-R", ".stack", "./" + kHostileFolder + "/a.elf",
+          "./" + kHostileFolder + "/1ST_READ_UNSCRAMBLED.BIN"}},
         {"scrambler", Scramble(kTools, "/g/GAME.BIN", "/g/GAME.BIN_scrambled.bin"), "scramble",
          {"/g/GAME.BIN", "/g/GAME.BIN_scrambled.bin"}},
         {"file maker", NewFile(kTools, 702545920, "/g/000DUMMY.DAT"), "newfile", {"702545920", "/g/000DUMMY.DAT"}},

@@ -48,19 +48,25 @@ protected:
     std::map<std::string, std::string> before;
 };
 
+// Also when the folder is spelt with a trailing slash, as it may be typed.
 TEST_F(BootSectorOnly, IpBinIsTheSystemAreaAndNoFileOfTheRoot) {
     JobContext real = RealTools(WK_TEST_APP_DIR);
-    ui.choices = {out("disc.cdi")};
-    ASSERT_EQ(Create_DiscJuggler_Image(real, options), JobResult::Succeeded) << ui.texts().back();
-    EXPECT_EQ(Snapshot(folder), before);
+    for (const std::string& spelling : {folder, folder + "/"}) {
+        SCOPED_TRACE(spelling);
+        options.selfbootFolder = spelling;
+        ui.choices = {out("disc.cdi")};
+        ASSERT_EQ(Create_DiscJuggler_Image(real, options), JobResult::Succeeded) << ui.texts().back();
+        EXPECT_EQ(Snapshot(folder), before);
 
-    const std::string iso = (root / "user.iso").string();
-    ASSERT_EQ(RunProcess("iat", {out("disc.cdi"), iso}).status, 0);
-    const ProcessResult list = RunProcess("isoinfo", {"-N", "11702", "-f", "-i", iso});
-    EXPECT_EQ(list.out.find("\n/IP.BIN;1"), std::string::npos) << list.out;
-    EXPECT_NE(list.out.find("/SUB/IP.BIN;1"), std::string::npos) << list.out;
-    EXPECT_NE(list.out.find("/1ST_READ.BIN;1"), std::string::npos) << list.out;
-    EXPECT_EQ(root.read("user.iso").substr(0, 32768), before.at("IP.BIN"));
+        const std::string iso = (root / "user.iso").string();
+        ASSERT_EQ(RunProcess("iat", {out("disc.cdi"), iso}).status, 0);
+        const ProcessResult list = RunProcess("isoinfo", {"-N", "11702", "-f", "-i", iso});
+        EXPECT_EQ(list.out.find("\n/IP.BIN;1"), std::string::npos) << list.out;
+        EXPECT_NE(list.out.find("/SUB/IP.BIN;1"), std::string::npos) << list.out;
+        EXPECT_NE(list.out.find("/1ST_READ.BIN;1"), std::string::npos) << list.out;
+        EXPECT_EQ(root.read("user.iso").substr(0, 32768), before.at("IP.BIN"));
+        fs::remove(out("disc.cdi"));
+    }
 }
 
 // Builders that fail in three ways: the folder is as it was, no ISO is left.
