@@ -85,11 +85,13 @@ void BatchInteraction::describeDialog(const std::string& caption, std::string op
 
 void BatchInteraction::message(MessageKind kind, const std::string& text) {
     std::FILE* to = kind == MessageKind::Information ? streams_.out : streams_.err;
+    beforeWriting();
     std::fprintf(to, "%s: %s\n", KindWord(kind), text.c_str());
     std::fflush(to);
 }
 
 bool BatchInteraction::ask(MessageKind kind, const std::string& text) {
+    beforeWriting();
     if (assumeYes_) {
         std::fprintf(streams_.err, "%s: %s yes\n", KindWord(kind), text.c_str());
         return true;
@@ -173,6 +175,7 @@ bool BatchInteraction::selectCddaTracks(const CddaTrackDialog& dialog) {
 
 bool BatchInteraction::offerDiscCheck(const std::function<check::Report()>& makeReport) {
     const check::Report report = makeReport();
+    beforeWriting();
     std::fputs(check::ReportText(report).c_str(), streams_.err);
     return report.Boots() || ask(MessageKind::Warning, "The disc check found problems. Burn it all the same?");
 }

@@ -8,6 +8,7 @@
 #include "services/interaction.h"
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -31,6 +32,9 @@ public:
     };
     explicit BatchInteraction(Streams streams);
 
+    // Called before each message, question and report is written, so that whoever keeps
+    // a line of its own on the terminal (the progress bar) can end it first.
+    void setBeforeWriting(std::function<void()> hook) { beforeWriting_ = std::move(hook); }
     // --yes: every Yes/No question is answered Yes.
     void setAssumeYes(bool yes) { assumeYes_ = yes; }
     // The answer to the selection dialog of this caption (a file name of its folder, or
@@ -63,7 +67,12 @@ public:
     bool offerDiscCheck(const std::function<check::Report()>& makeReport) override;
 
 private:
+    void beforeWriting() const {
+        if (beforeWriting_) beforeWriting_();
+    }
+
     Streams streams_;
+    std::function<void()> beforeWriting_;
     bool assumeYes_ = false;
     std::map<std::string, std::string> dialogAnswers_;
     std::map<std::string, std::string> dialogOptions_;

@@ -5,8 +5,8 @@
 #include "cli/folder_options.h"
 #include "cli/header_options.h"
 #include "cli/subcommands.h"
+#include "pipelines/process.h"
 
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 
@@ -18,8 +18,8 @@ const char* const kBurnHelp =
     "\n"
     "Burns a CD as the window's CDRecord and CD Image Burner modes do. A selfboot FOLDER\n"
     "is prepared (main binary, IP.BIN, MR logo) and burned as an Audio/Data or Data/Data\n"
-    "disc, or added as one more session to a multisession disc. An IMAGE ending in .cdi,\n"
-    ".iso or .cue is burned as it is.\n"
+    "disc, or added as one more session to a multisession disc. An IMAGE whose name ends\n"
+    "in cdi, iso or cue (in any case) is burned as it is.\n"
     "\n"
     "  --device DRIVE         the drive, by its bus address (B,T,L) or device name as\n"
     "                         wyvernkiln-cli drives lists it (stands for the burner dialog)\n"
@@ -65,10 +65,12 @@ struct BurnRequest {
     bool yes = false;
 };
 
+// An image is what the CD Image Burner mode has a job for.
 bool IsImage(const std::string& path) {
-    std::string ending = path.size() >= 4 ? path.substr(path.size() - 4) : "";
-    for (char& c : ending) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return ending == ".cdi" || ending == ".iso" || ending == ".cue";
+    SessionOptions probe;
+    probe.mode = Mode::CDImageBurner;
+    probe.imageFile = path;
+    return FindJob(probe).has_value();
 }
 
 BurnRequest ParseBurn(std::span<const std::string> args) {
@@ -85,6 +87,9 @@ BurnRequest ParseBurn(std::span<const std::string> args) {
     request.yes = parsed.has("--yes");
 
     const bool image = !std::filesystem::is_directory(input) && IsImage(input);
+    std::error_code ec;
+    if (!image && std::filesystem::exists(input, ec) && !std::filesystem::is_directory(input, ec))
+        throw UsageError(input + " is neither a folder nor an image ending in cdi, iso or cue");
     if (image) {
         options.mode = Mode::CDImageBurner;
         options.imageFile = input;

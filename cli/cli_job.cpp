@@ -40,7 +40,9 @@ std::string ProgramFolder() {
 CliJob::CliJob(const std::string& workParent, BatchInteraction& ui)
     : events_(stderr, ::isatty(STDERR_FILENO) != 0),
       runner_(&events_),
-      context_{ui, runner_, events_, ToolRegistry(ProgramFolder()), MakeWorkFolder(workParent, &error_)} {
+      context_{ui, runner_, events_, ToolRegistry(ProgramFolder()), MakeWorkFolder(workParent, &error_)},
+      ui_(ui) {
+    ui_.setBeforeWriting([this] { events_.endLine(); });
     g_events = &events_;
     g_signal = 0;
     struct sigaction action {};
@@ -51,6 +53,7 @@ CliJob::CliJob(const std::string& workParent, BatchInteraction& ui)
 }
 
 CliJob::~CliJob() {
+    ui_.setBeforeWriting({});
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     g_events = nullptr;
@@ -65,9 +68,11 @@ int CliJob::run(const std::function<int(JobContext&)>& job) {
     try {
         status = job(context_);
     } catch (const UnansweredQuestion& question) {
+        events_.endLine();
         std::fprintf(stderr, "wyvernkiln-cli: cannot ask: %s\n", question.what());
         return kExitUsage;
     } catch (const JobCancelled& cancelled) {
+        events_.endLine();
         std::fprintf(stderr, "error: %s\n", cancelled.what());
     }
     // A job that Ctrl+C cancelled ends, after its own clean-up, with the status a shell

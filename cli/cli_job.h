@@ -39,6 +39,7 @@ private:
     ProcessRunner runner_;
     int error_ = 0;
     JobContext context_;
+    BatchInteraction& ui_;
 };
 
 // The application folder of the running program (where its tools folder is).

@@ -26,9 +26,12 @@ public:
     void idle() override {}
     void finished() override;
 
+    // Ends a bar that is drawn, so that other text starts on a line of its own; the next
+    // change draws the bar anew below it.
+    void endLine();
+
 private:
     void draw();
-    void endLine();
 
     std::FILE* to_;
     bool terminal_;

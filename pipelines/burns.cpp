@@ -54,7 +54,7 @@ bool WriteToDisc(JobContext& ctx, const Command& command) {
     if (result.succeeded()) return true;
     if (ctx.ui.ask(MessageKind::Error, "Sorry, there was an error writing the CD.\r\n"
                                        "Do you want to read the error CDRecord gave?"))
-        ctx.ui.message(MessageKind::Error, result.output);
+        ctx.ui.message(MessageKind::Error, RecorderOutputToShow(result.output));
     return false;
 }
 
@@ -126,6 +126,26 @@ std::string RippedName(int session, int track, bool audio) {
 }
 
 }  // namespace
+
+std::string RecorderOutputToShow(const std::string& output) {
+    constexpr std::size_t kLines = 20;
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from < output.size()) {
+        std::size_t end = output.find('\n', from);
+        if (end == std::string::npos) end = output.size();
+        std::string line = output.substr(from, end - from);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto rewritten = line.rfind('\r');
+        if (rewritten != std::string::npos) line.erase(0, rewritten + 1);
+        lines.push_back(std::move(line));
+        from = end + 1;
+    }
+    std::string shown;
+    for (std::size_t k = lines.size() > kLines ? lines.size() - kLines : 0; k < lines.size(); ++k)
+        shown += lines[k] + (k + 1 < lines.size() ? "\n" : "");
+    return shown;
+}
 
 std::optional<MultisessionInfo> ReadMultisessionAnswer(const std::string& answer) {
     if (answer.find("cdrecord") != std::string::npos) return std::nullopt;

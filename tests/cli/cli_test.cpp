@@ -1,5 +1,7 @@
 // wyvernkiln-cli image from a folder holding an SH-4 ELF and a data folder, with the
 // real tools, read back by iat and isoinfo; its questions, dialogs and exit statuses.
+#include "cli/batch_interaction.h"
+#include "cli/progress_line.h"
 #include "tests/support/descrambler.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
@@ -108,6 +110,35 @@ TEST_F(Cli, FolderWithAnElfBecomesAnImageOfEveryFormatAndLayout) {
         EXPECT_EQ(file.out, "hello from the data folder\n");
         EXPECT_EQ(tmp.read("user.iso").substr(0, 32768), ipBin) << "the system area is not the folder's IP.BIN";
     }
+}
+
+// On a terminal the progress bar keeps a line that it rewrites; a message or a question
+// that comes while it is drawn starts on a line of its own, and the bar goes on below.
+TEST(CliTerminal, MessagesAndQuestionsDoNotJoinTheProgressBar) {
+    std::FILE* err = std::tmpfile();
+    std::FILE* in = std::tmpfile();
+    ASSERT_TRUE(err && in);
+    std::fputs("y\n", in);
+    std::rewind(in);
+    cli::ProgressLine bar(err, true);
+    cli::BatchInteraction ui({in, err, err, true});
+    ui.setBeforeWriting([&] { bar.endLine(); });
+
+    bar.step("Preparing the selfboot folder", 1, 3);
+    ui.message(MessageKind::Warning, "careful");
+    EXPECT_TRUE(ui.ask(MessageKind::Question, "Go on?"));
+    bar.progress(50);
+    ui.message(MessageKind::Information, "done");
+
+    std::rewind(err);
+    std::string text;
+    for (int c; (c = std::fgetc(err)) != EOF;) text += char(c);
+    std::fclose(err);
+    std::fclose(in);
+    const std::string bar1 = "\rStep 1 of 3: preparing the selfboot folder  [working]\x1b[K";
+    const std::string bar2 = "\rStep 1 of 3: preparing the selfboot folder  [############            ]  50%";
+    EXPECT_EQ(text.rfind(bar1 + "\nwarning: careful\nquestion: Go on? [y/n] " + bar2, 0), 0u) << text;
+    EXPECT_NE(text.find("\x1b[K\ninformation: done\n"), std::string::npos) << text;
 }
 
 // Without --yes and without a terminal a question cannot be asked: status 2, the

@@ -95,6 +95,28 @@ TEST(MultisessionAnswer, TwoNumbersAndOneLineEnd) {
     }
 }
 
+// What a terminal would have left of the recorder's output, and of that the end.
+TEST(RecorderOutput, ShownAsATerminalLeavesIt) {
+    std::string many;
+    for (int k = 1; k <= 25; ++k) many += "line " + std::to_string(k) + "\n";
+    std::string last20;
+    for (int k = 6; k <= 25; ++k) last20 += "line " + std::to_string(k) + (k < 25 ? "\n" : "");
+    const struct {
+        const char* name;
+        std::string output;
+        std::string shown;
+    } cases[] = {
+        {"progress rewritten",
+         "Track 01:    0 of  600 MB written.\rTrack 01:  300 of  600 MB written.\n"
+         "wodim: A write error occured.\n",
+         "Track 01:  300 of  600 MB written.\nwodim: A write error occured."},
+        {"line ends of CR LF", "scsidev: '1,0,0'\r\nwodim: Write failed.\r\n", "scsidev: '1,0,0'\nwodim: Write failed."},
+        {"the last 20 lines", many, last20},
+        {"nothing said", "", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RecorderOutputToShow(c.output), c.shown) << c.name;
+}
+
 // An answer after whose comma no whole number stands is an unexpected failure of the job.
 TEST_F(BurnSteps, AnswerWithoutANumberEndsInTheErrorReport) {
     runner.scripts["cdrecord"] = [](const Command& c) {

@@ -460,6 +460,9 @@ TEST_F(BurnJobs, FailurePaths) {
         for (std::size_t k = 0; k < texts.size(); ++k) {
             if (c.said[k].front() == '~') EXPECT_TRUE(Contains(texts[k], c.said[k].substr(1))) << texts[k];
             else EXPECT_EQ(texts[k], c.said[k]);
+            // The recorder's progress is shown at its last state, not as every rewrite.
+            for (std::size_t r = texts[k].find('\r'); r != std::string::npos; r = texts[k].find('\r', r + 1))
+                EXPECT_EQ(texts[k][r + 1], '\n') << texts[k];
         }
     }
 }

@@ -508,10 +508,12 @@ int Atip() {
 }
 
 // What wodim prints while it writes a track: "Track NN: N of M MB written" with the fifo
-// and buffer fill and the speed, rewritten after each carriage return, then a line feed.
-void PrintWriteProgress(int number, std::size_t bytes, const std::string& speed) {
+// and buffer fill and the speed, rewritten after each carriage return, then a line feed;
+// for a write that fails half-way, up to the half.
+void PrintWriteProgress(int number, std::size_t bytes, const std::string& speed, bool halfWay = false) {
     const long long total = static_cast<long long>((bytes + 1024 * 1024 - 1) / (1024 * 1024));
     for (long long mb : {0ll, total / 2, total}) {
+        if (halfWay && mb > total / 2) break;
         std::printf("\rTrack %02d: %4lld of %4lld MB written (fifo 100%%) [buf 100%%]  %s.0x.", number, mb, total,
                     speed.empty() ? "4" : speed.c_str());
         std::fflush(stdout);
@@ -577,9 +579,11 @@ int Write(Disc& disc, const Options& o) {
                     t.mode == Mode::Audio ? "audio" : "data ", static_cast<long long>(t.sectors),
                     static_cast<long long>(t.start));
         std::fflush(stdout);
-        if (failAt != nullptr && std::atoi(failAt) == run && k + 1 == written.size())
+        if (failAt != nullptr && std::atoi(failAt) == run && k + 1 == written.size()) {
+            PrintWriteProgress(t.number, payloads[k].size(), o.speed, true);
             throw Refusal{"wodim: Input/output error. write_g1: scsi sendcmd: no error\n"
                           "wodim: A write error occured.\nwodim: Write failed."};
+        }
         WriteAll(disc.TrackFile(t.number), payloads[k]);
         if (t.mode != Mode::Audio) WriteDeviceSectors(disc, t, payloads[k]);
         PrintWriteProgress(t.number, payloads[k].size(), o.speed);
