@@ -12,11 +12,10 @@ namespace wk {
 
 namespace {
 
-// The outer size in twips, and what the window system draws around the client area.
+// The client area in twips: the controls stand 120 to 135 twips inside it on every
+// side, so the title bar and border come on top of it.
 constexpr int kWidth = 4590;
 constexpr int kHeight = 2310;
-constexpr int kBorder = 45;
-constexpr int kCaption = 345;
 
 struct BoxPlace {
     int top, width;
@@ -30,7 +29,7 @@ AssociationDialog::AssociationDialog(QWidget* owner)
     setObjectName("frmAssociation");
     setWindowTitle("Association");
     setModal(true);
-    setFixedSize(px(kWidth - 2 * kBorder), px(kHeight - kCaption - 2 * kBorder));
+    setFixedSize(px(kWidth), px(kHeight));
 
     auto* frame = new QGroupBox(this);
     frame->setObjectName("Frame1");

@@ -87,6 +87,9 @@ BurnRequest ParseBurn(std::span<const std::string> args) {
     request.yes = parsed.has("--yes");
 
     const bool image = !std::filesystem::is_directory(input) && IsImage(input);
+    std::error_code ec;
+    if (!image && std::filesystem::exists(input, ec) && !std::filesystem::is_directory(input, ec))
+        throw UsageError(input + " is neither a folder nor an image ending in cdi, iso or cue");
     if (image) {
         options.mode = Mode::CDImageBurner;
         options.imageFile = input;

@@ -59,6 +59,9 @@ TEST_F(AssociationDialogTest, DesignedLayout) {
     EXPECT_EQ(done->text(), "Done");
     EXPECT_TRUE(done->isDefault());
     EXPECT_GT(done->y(), frame->geometry().bottom());
+    // Done is the only way out: it and the frame lie wholly inside the dialog.
+    EXPECT_TRUE(dialog.rect().contains(done->geometry())) << done->geometry().bottom() << " in " << dialog.height();
+    EXPECT_TRUE(dialog.rect().contains(frame->geometry()));
 }
 
 TEST_F(AssociationDialogTest, ClicksAssociateAndRemoveAtOnce) {

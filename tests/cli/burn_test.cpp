@@ -90,6 +90,8 @@ TEST_F(CliBurn, ExitStatuses) {
         {"tracks on a data-data disc",
          {"burn", "game", "--label", "G", "--layout", "data-data", "--tracks", "a.wav"}, 2, "--tracks"},
         {"a folder option on an image", {"burn", "game.iso", "--label", "G"}, 2, "--label is for folder burns"},
+        {"a file that is no image", {"burn", "game/1ST_READ.BIN", "--label", "G", "--device", drive.device(), "--yes"}, 2,
+         "neither a folder nor an image"},
         {"a track that is in no music folder and not a file",
          {"burn", "game", "--label", "G", "--device", drive.device(), "--yes", "--tracks", "nosuch.wav"}, 2,
          "Select the CDDA tracks...: no file nosuch.wav"},
