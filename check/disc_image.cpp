@@ -1,5 +1,6 @@
 #include "check/disc_image.h"
 
+#include "formats/cd_sector.h"
 #include "formats/cue_sheet.h"
 #include "formats/nrg_reader.h"
 #include "formats/wave.h"
@@ -47,11 +48,17 @@ TrackExtent FromCdi(const trackweld::CdiTrack& t, int session) {
     e.kind = t.mode == 0 ? TrackKind::Audio : t.mode == 1 ? TrackKind::Mode1 : TrackKind::Mode2;
     e.pregap = t.pregap;
     e.length = t.length;
-    e.startLba = std::int64_t{t.startLba} - 150 + t.pregap;
+    e.startLba = std::int64_t{t.startLba} - formats::kPregapSectors + t.pregap;
     e.dataOffset = static_cast<std::uint64_t>(trackweld::TrackProperOffset(t));
     e.sectorSize = t.sectorSize;
-    if (t.sectorSize == 2336) e.userOffset = 8;
-    if (t.sectorSize == 2352 && e.kind != TrackKind::Audio) e.userOffset = e.kind == TrackKind::Mode1 ? 16 : 24;
+    // A 2336-byte unit is a raw sector without its sync and header.
+    if (t.sectorSize == formats::kMode2UnitSize)
+        e.userOffset = formats::Layout(formats::SectorLayout::Mode2Form1).userOffset - formats::kSyncSize -
+                       formats::kHeaderSize;
+    if (t.sectorSize == formats::kRawSectorSize && e.kind != TrackKind::Audio)
+        e.userOffset = formats::Layout(e.kind == TrackKind::Mode1 ? formats::SectorLayout::Mode1
+                                                                  : formats::SectorLayout::Mode2Form1)
+                           .userOffset;
     return e;
 }
 

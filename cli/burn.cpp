@@ -121,7 +121,7 @@ BurnRequest ParseBurn(std::span<const std::string> args) {
     }
     options.mergePreviousSession = parsed.has("--merge") ? 1 : 0;
     ReadFolderOptions(parsed, options, request.mainBinary);
-    ApplyHeaderOptions(parsed, options.discHeader);
+    ApplyHeaderOptions(parsed, options);
     return request;
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cli/arguments.h"
-#include "services/disc_header.h"
+#include "services/session_options.h"
 
 #include <span>
 #include <vector>
@@ -22,7 +22,10 @@ namespace wk::cli {
 // The subcommand's own options followed by the header options.
 std::vector<OptionSpec> WithHeaderOptions(std::span<const OptionSpec> own);
 
-// Applies the header options to the choice; throws UsageError for a bad value.
-void ApplyHeaderOptions(const ParsedArgs& parsed, DiscHeader& header);
+// Applies the header options to the options' header choice; throws UsageError for a bad
+// value. The selfboot folder must be set: when it already has an IP.BIN, whose header
+// the run leaves alone, a warning on standard error says that the options given do not
+// apply.
+void ApplyHeaderOptions(const ParsedArgs& parsed, SessionOptions& options);
 
 }  // namespace wk::cli

@@ -87,7 +87,7 @@ ImageRequest ParseImage(std::span<const std::string> args) {
     else throw UsageError("--layout is audio-data or data-data, not " + layout);
 
     ReadFolderOptions(parsed, options, request.mainBinary);
-    ApplyHeaderOptions(parsed, options.discHeader);
+    ApplyHeaderOptions(parsed, options);
     request.yes = parsed.has("--yes");
     request.force = parsed.has("--force");
     return request;

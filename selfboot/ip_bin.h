@@ -15,6 +15,9 @@ namespace wk::ipbin {
 inline constexpr std::size_t kFileSize = 32768;
 inline constexpr std::size_t kHeaderSize = 256;
 inline constexpr std::size_t kBootstrapOffset = 0x100;
+// Where the boot ROM starts the bootstrap's code (0x8C008300 once loaded): the licence
+// screen code of a genuine IP.BIN, which runs up to the area protection slots.
+inline constexpr std::size_t kEntryPoint = 0x300;
 inline constexpr std::size_t kMrLogoOffset = 0x3820;
 inline constexpr std::size_t kMrLogoSize = 8192;
 

@@ -1,14 +1,14 @@
 #include "selfboot/mr_codec.h"
 
+#include "formats/byte_order.h"
+
 #include <algorithm>
 
 namespace wk::mr {
 namespace {
 
-std::uint32_t ReadU32(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    return std::uint32_t(bytes[offset]) | std::uint32_t(bytes[offset + 1]) << 8 | std::uint32_t(bytes[offset + 2]) << 16 |
-           std::uint32_t(bytes[offset + 3]) << 24;
-}
+// The caller has checked that the four bytes are there.
+std::uint32_t ReadU32(std::span<const std::uint8_t> bytes, std::size_t offset) { return formats::Le32(bytes.data() + offset); }
 
 void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(std::uint8_t(value >> shift));

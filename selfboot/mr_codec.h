@@ -6,8 +6,8 @@
 //
 // Runs: an index byte 0x00..0x7F is one pixel; 0x80|N, I is N pixels (2 <= N <= 127);
 // 0x81, N, I is N pixels (128 <= N <= 255); 0x82, 0x80|(N-256), I is N pixels
-// (256 <= N <= 383). The library needs nothing but the standard library, so that the
-// fuzz target and the tools can build it alone.
+// (256 <= N <= 383). The codec needs nothing but the standard library and the header-
+// only formats/byte_order.h, so that the fuzz target and the tools can build it alone.
 #pragma once
 
 #include <cstddef>

@@ -6,6 +6,7 @@
 
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -14,6 +15,9 @@ namespace {
 
 // The palette sizes tried one after the other until the file fits.
 constexpr std::uint32_t kColourSteps[] = {127, 96, 64, 48, 32, 24, 16, 12, 8, 6, 4, 3, 2};
+
+// The memory, in MB, that reading a picture larger than a logo may take.
+constexpr int kLargePictureLimitMb = 1024;
 
 std::string Number(std::size_t value) {
     const std::string digits = std::to_string(value);
@@ -91,21 +95,37 @@ mr::Image Quantise(const Pixels& pixels, std::uint32_t colours) {
     return image;
 }
 
-}  // namespace
+// The size within 320 x 90 with the picture's aspect ratio, at least one pixel each way.
+QSize Fitted(QSize size) {
+    if (size.width() <= int(mr::kMaxWidth) && size.height() <= int(mr::kMaxHeight)) return size;
+    const QSize fitted = size.scaled(int(mr::kMaxWidth), int(mr::kMaxHeight), Qt::KeepAspectRatio);
+    return QSize(std::max(1, fitted.width()), std::max(1, fitted.height()));
+}
 
-Imported FromPicture(const QImage& picture) {
+// A format of pixels without transparency; a palette may hold transparent colours.
+bool Opaque(QImage::Format format) {
+    if (format == QImage::Format_Invalid || format == QImage::Format_Indexed8 || format == QImage::Format_Mono ||
+        format == QImage::Format_MonoLSB)
+        return false;
+    return QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::IgnoresAlpha;
+}
+
+// The picture, scaled to fit when it does not yet, made into a logo; original is the
+// size of the picture as the user drew it, for the note on scaling.
+Imported FromFittedPicture(const QImage& picture, QSize original) {
     if (picture.isNull() || picture.width() < 1 || picture.height() < 1)
         throw mr::FormatError("The picture is empty.");
     Imported result;
     QImage fitted = picture;
-    if (picture.width() > int(mr::kMaxWidth) || picture.height() > int(mr::kMaxHeight)) {
+    if (const QSize size = Fitted(picture.size()); size != picture.size()) {
         // Scaled premultiplied, so that transparent pixels lend no colour to the edges.
         fitted = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                     .scaled(int(mr::kMaxWidth), int(mr::kMaxHeight), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        result.notes.push_back("The picture was scaled down from " + std::to_string(picture.width()) + " x " +
-                               std::to_string(picture.height()) + " to " + std::to_string(fitted.width()) + " x " +
-                               std::to_string(fitted.height()) + " pixels to fit 320 x 90.");
+                     .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
+    if (fitted.size() != original)
+        result.notes.push_back("The picture was scaled down from " + std::to_string(original.width()) + " x " +
+                               std::to_string(original.height()) + " to " + std::to_string(fitted.width()) + " x " +
+                               std::to_string(fitted.height()) + " pixels to fit 320 x 90.");
     const Pixels pixels = Resolve(fitted);
     std::size_t firstColours = 0;
     std::size_t firstSize = 0;
@@ -134,11 +154,25 @@ Imported FromPicture(const QImage& picture) {
                           "one colour compresses better.");
 }
 
+}  // namespace
+
+Imported FromPicture(const QImage& picture) { return FromFittedPicture(picture, picture.size()); }
+
 Imported FromPictureFile(const std::string& path) {
     QImageReader reader(QString::fromLocal8Bit(path.data(), qsizetype(path.size())));
+    const QSize original = reader.size();
+    if (original.isValid() && Fitted(original) != original) {
+        // A large picture (a camera's photo) may exceed Qt's default limit of 128 MB.
+        reader.setAllocationLimit(kLargePictureLimitMb);
+        // An opaque one is decoded straight at the logo's size, which the PNG and JPEG
+        // readers do without holding the whole picture. One with transparency is read
+        // whole: the readers' scaling averages the colour of transparent pixels into
+        // the edges, which the premultiplied scaling here does not.
+        if (Opaque(reader.imageFormat())) reader.setScaledSize(Fitted(original));
+    }
     const QImage picture = reader.read();
     if (picture.isNull()) throw mr::FormatError("The picture cannot be read: " + reader.errorString().toStdString() + ".");
-    return FromPicture(picture);
+    return FromFittedPicture(picture, original.isValid() ? original : picture.size());
 }
 
 QImage ToPicture(const mr::Image& image) {

@@ -1,6 +1,7 @@
 // wyvernkiln-cli logo from pictures drawn here, read back by the MR decoder; and the
 // header options of image, read back from the IP.BIN it made.
 #include "selfboot/mr_codec.h"
+#include "tests/support/noise_picture.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
 
@@ -60,14 +61,7 @@ TEST_F(CliLogo, PictureBecomesALogoThatDecodes) {
 }
 
 TEST_F(CliLogo, RefusalsWriteNothing) {
-    QImage noise(320, 90, QImage::Format_RGB32);
-    std::uint32_t state = 3;
-    for (int y = 0; y < 90; ++y)
-        for (int x = 0; x < 320; ++x) {
-            state = state * 1664525 + 1013904223;
-            noise.setPixel(x, y, state >> 31 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-        }
-    ASSERT_TRUE(noise.save(QString::fromStdString((tmp / "noise.png").string())));
+    ASSERT_TRUE(NoisePicture(320, 90, 3).save(QString::fromStdString((tmp / "noise.png").string())));
     tmp.write("text.png", "not a picture");
 
     const struct {
@@ -89,8 +83,8 @@ TEST_F(CliLogo, RefusalsWriteNothing) {
     }
 }
 
-// The header options reach the IP.BIN that image makes; bad values stop before the
-// folder is touched.
+// The header options reach the IP.BIN that image makes, and are said not to apply to
+// one that exists; bad values stop before the folder is touched.
 TEST_F(CliLogo, ImageTakesTheHeaderOptions) {
     fs::create_directories(tmp / "game");
     tmp.write("game/1ST_READ.BIN", std::string(5000, 'b'));
@@ -107,6 +101,13 @@ TEST_F(CliLogo, ImageTakesTheHeaderOptions) {
     EXPECT_EQ(ip.substr(0x3704, 28), "For JAPAN,TAIWAN,PHILIPINES.");
     EXPECT_EQ(ip.substr(0x3724, 28), std::string(28, ' '));
     EXPECT_EQ(ip.substr(0x3744, 28), "For EUROPE.                 ");
+
+    // The IP.BIN now exists and keeps its header; the run says that the options did
+    // not apply.
+    run = Run({"image", "game", "-o", "out/again.cdi", "--label", "WKTEST", "--yes", "--title", "Other"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("warning: game/IP.BIN exists, so its header stays as it is"), std::string::npos) << run.err;
+    EXPECT_EQ(tmp.read("game/IP.BIN"), ip);
 
     fs::remove(tmp / "game" / "IP.BIN");
     for (const std::vector<std::string>& bad :

@@ -3,6 +3,7 @@
 // judged by decoding them and comparing with the pictures drawn.
 #include "selfboot/mr_codec.h"
 #include "selfboot/png/png_logo.h"
+#include "tests/support/noise_picture.h"
 
 #include <QFile>
 #include <QImage>
@@ -122,16 +123,65 @@ TEST_F(PngLogo, LargePicturesAreScaledDownKeepingTheirShape) {
     }
 }
 
+std::uint32_t Crc32(const QByteArray& bytes) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const char byte : bytes) {
+        crc ^= std::uint8_t(byte);
+        for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+    }
+    return ~crc;
+}
+
+void PutBig32(QByteArray& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.append(char(value >> shift));
+}
+
+void PutChunk(QByteArray& png, const char* type, const QByteArray& data) {
+    PutBig32(png, std::uint32_t(data.size()));
+    const QByteArray typed = QByteArray(type) + data;
+    png += typed;
+    PutBig32(png, Crc32(typed));
+}
+
+// An opaque 8-bit RGB PNG, written chunk by chunk from the PNG layout: the left half
+// of every row red, the right half blue. Rows after the first use the "up" filter, so
+// that the pixel data is nearly all zeros and compresses to little.
+QByteArray StripesPng(std::uint32_t width, std::uint32_t height) {
+    QByteArray header;
+    PutBig32(header, width);
+    PutBig32(header, height);
+    header.append("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter choice, no interlace
+    const qsizetype row = 1 + 3 * qsizetype(width);
+    QByteArray raw(row * qsizetype(height), '\0');
+    for (std::uint32_t x = 0; x < width; ++x) raw[1 + 3 * x + (x < width / 2 ? 0 : 2)] = char(0xFF);
+    for (std::uint32_t y = 1; y < height; ++y) raw[row * y] = 2;
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    PutChunk(png, "IHDR", header);
+    PutChunk(png, "IDAT", qCompress(raw, 1).mid(4));  // qCompress puts the length before the zlib stream
+    PutChunk(png, "IEND", {});
+    return png;
+}
+
+// A camera's photo, 6,000 x 6,000, takes 144 MB as Qt's picture, more than Qt reads
+// by default.
+TEST_F(PngLogo, CameraSizedPictureIsReadAtTheLogosSize) {
+    const QString path = dir.filePath("camera.png");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.write(StripesPng(6000, 6000)) > 0);
+    file.close();
+    const Imported logo = FromPictureFile(path.toStdString());
+    EXPECT_EQ(logo.image.width, 90u);
+    EXPECT_EQ(logo.image.height, 90u);
+    ASSERT_FALSE(logo.notes.empty());
+    EXPECT_NE(logo.notes[0].find("scaled down from 6000 x 6000 to 90 x 90"), std::string::npos) << logo.notes[0];
+    EXPECT_LE(Distance(At(logo.image, 20, 45), qRgb(255, 0, 0)), 6);
+    EXPECT_LE(Distance(At(logo.image, 70, 45), qRgb(0, 0, 255)), 6);
+}
+
 TEST_F(PngLogo, PicturesThatCannotFitOrBeReadAreRefused) {
-    QImage noise(320, 90, QImage::Format_RGB32);
-    std::uint32_t state = 1;
-    for (int y = 0; y < 90; ++y)
-        for (int x = 0; x < 320; ++x) {
-            state = state * 1664525 + 1013904223;
-            noise.setPixel(x, y, state >> 31 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-        }
     try {
-        Import(noise);
+        Import(test::NoisePicture(320, 90, 1));
         ADD_FAILURE() << "imported";
     } catch (const mr::FormatError& error) {
         EXPECT_NE(std::string(error.what()).find("even with 2 colours it takes"), std::string::npos) << error.what();

@@ -4,6 +4,7 @@
 // whose boot ROM wants the vendor's licence-screen code there. A user with a genuine
 // IP.BIN replaces this file with it. Every place and text comes from the IP.BIN layout
 // (selfboot/ip_bin.h) and the header from the IP.BIN maker itself.
+#include "fileio/safe_file.h"
 #include "selfboot/disc_header.h"
 #include "selfboot/ip_bin.h"
 #include "selfboot/ip_maker.h"
@@ -12,13 +13,13 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 namespace {
 
 using namespace wk;
 
-constexpr std::size_t kEntryPoint = 0x300;
 // A fixed date, so that every build makes the same file.
 constexpr const char* kTemplateDate = "19990909";
 
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
     // The table of contents up to the entry point stays zero. Entry point: mov.l of the
     // literal 8 bytes on into r0; jmp @r0; nop; nop; .long 0xAC010000, the boot file's
     // load address in the uncached mirror.
-    PutBytes(image, kEntryPoint, {0x01, 0xD0, 0x2B, 0x40, 0x09, 0x00, 0x09, 0x00, 0x00, 0x00, 0x01, 0xAC});
+    PutBytes(image, ipbin::kEntryPoint, {0x01, 0xD0, 0x2B, 0x40, 0x09, 0x00, 0x09, 0x00, 0x00, 0x00, 0x01, 0xAC});
 
     // Area protection slots: a bra over the text to the next slot and its delay-slot
     // nop, then the exact region text.
@@ -54,10 +55,8 @@ int main(int argc, char** argv) {
     PutRegionTexts(image, defaults);
     // The MR logo area and both bootstrap regions stay zero.
 
-    std::FILE* file = std::fopen(argv[1], "wb");
-    if (file == nullptr || std::fwrite(image.data(), 1, image.size(), file) != image.size() ||
-        std::fclose(file) != 0) {
-        std::perror(argv[1]);
+    if (const int error = fileio::WriteWholeFile(argv[1], {image}); error != 0) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], std::strerror(error));
         return 1;
     }
     return 0;
