@@ -19,7 +19,9 @@ constexpr std::size_t kPathMax = 4096;
 enum : int { kFree = 0, kFilling = 1, kInUse = 2 };
 char g_paths[kSlots][kPathMax];
 std::atomic<int> g_state[kSlots];
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGPIPE too: a tool whose console goes away (the program that reads its output was
+// killed) dies of it at its next progress line.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 void RemoveAllAndRaise(int signal) {
     for (int i = 0; i < kSlots; ++i)

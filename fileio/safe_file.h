@@ -1,7 +1,7 @@
 // The one way Wyvernkiln and its tools write a whole file: into a temporary file beside
 // the target, created exclusively (never through a link, never over another file), then
 // renamed over the target in one step. A failed write, a destructor without commit and
-// the signals SIGINT, SIGTERM and SIGHUP remove the temporary file, so that a target
+// the signals SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the temporary file, so that a target
 // name only ever holds a complete file: the old one or the new one.
 //
 // Plain POSIX, no exceptions: every call returns 0 or an errno value, so that the tools

@@ -86,10 +86,10 @@ TEST(SafeFile, FailureLeavesTheTargetAsItWas) {
     EXPECT_EQ(Names(tmp.path()), (std::vector<std::string>{"folder", "kept.bin"}));
 }
 
-// A program ended by SIGTERM, SIGINT or SIGHUP while writing leaves no temporary file,
-// and still ends by that signal.
+// A program ended by SIGTERM, SIGINT, SIGHUP or SIGPIPE (its console reader gone) while
+// writing leaves no temporary file, and still ends by that signal.
 TEST(SafeFile, SignalRemovesTheTemporaryFile) {
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
         SCOPED_TRACE(signal);
         TempFolder tmp;
         const pid_t child = ::fork();
