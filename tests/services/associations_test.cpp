@@ -160,7 +160,7 @@ TEST_F(Associations, OnlyOurEntryNamingExactlyThisProgramTicksABox) {
 
 // A file manager expands the entry's Exec line; the program and the file must arrive
 // as one argument each, whatever letters their paths hold. (A '%' in the program's own
-// path is written as the specification asks, but GLib's launcher cannot start it.)
+// path is written as the desktop entry format asks, but GLib's launcher cannot start it.)
 TEST_F(Associations, TheLaunchedProgramGetsTheFileAsOneWholeArgument) {
     useAppFolder("My \"odd\" $HOME `x` \\ it's Äpps");
     wk::Associate(ImageType::Iso);
