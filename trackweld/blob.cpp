@@ -35,7 +35,6 @@ public:
     FileBlob(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
     ~FileBlob() override { ::close(fd_); }
     std::uint64_t Size() const override { return size_; }
-    int Descriptor() const { return fd_; }
 
     ReadResult ReadAt(std::uint64_t offset, void* destination, std::size_t length) const override {
         ReadResult result;
@@ -80,32 +79,9 @@ public:
         return 0;
     }
 
-    // In the kernel, from file to file (copy_file_range), as cp copies.
-    std::size_t CopyFrom(const BlobReader& blob, std::uint64_t offset, std::size_t length) override {
-        const auto* file = dynamic_cast<const FileBlob*>(&blob);
-        if (file == nullptr || !copyWorks_) return 0;
-        std::size_t done = 0;
-        while (done < length) {
-            auto from = static_cast<off64_t>(offset + done);
-            const ssize_t put = ::copy_file_range(file->Descriptor(), &from, fd_, nullptr, length - done, 0);
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) {
-                // Not between these two files (another file system, an old kernel): no
-                // further try. Any other failure is for the read and the write to report.
-                if (put < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL))
-                    copyWorks_ = false;
-                break;
-            }
-            done += static_cast<std::size_t>(put);
-            length_ += static_cast<std::uint64_t>(put);
-        }
-        return done;
-    }
-
 private:
     int fd_;
     std::uint64_t length_ = 0;
-    bool copyWorks_ = true;
 };
 
 }  // namespace

@@ -30,11 +30,6 @@ public:
     // Appends all bytes or returns the system error number (never 0 on failure).
     virtual int Write(const void* source, std::size_t length) = 0;
     virtual std::uint64_t Length() const = 0;
-    // Appends up to `length` bytes of the blob from `offset` on without passing them
-    // through the program, where both sides allow it (a file into a file); returns how
-    // many it appended. Fewer, none included, leave the rest to a read and a Write,
-    // which then also report any failure.
-    virtual std::size_t CopyFrom(const BlobReader&, std::uint64_t, std::size_t) { return 0; }
 };
 
 class MemoryBlob final : public BlobReader {

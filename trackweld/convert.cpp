@@ -3,8 +3,11 @@
 #include "trackweld/fatal.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstring>
 #include <new>
+#include <thread>
 
 namespace trackweld {
 
@@ -41,6 +44,88 @@ bool ReadAheadBuffer::Take(std::uint8_t* destination, std::size_t length) {
         length -= piece;
     }
     return true;
+}
+
+// One reader, one consumer: piece n lives in slot n % kPipelineSlots; the reader may
+// fill it once the consumer has released piece n - kPipelineSlots. A reader that finds
+// no room waits for half the slots, so that the two sides wake each other seldom.
+// The counters are 32-bit (the futex's size) and compared modulo 2^32.
+struct ReadPipeline::State {
+    State(const BlobReader& blob, std::uint8_t* block, std::uint64_t start, std::uint64_t length)
+        : blob(blob), block(block), start(start), length(length) {}
+
+    const BlobReader& blob;
+    std::uint8_t* block;
+    std::uint64_t start, length;
+    std::uint64_t read = 0;   // bytes of the run asked for so far (the reader's)
+    std::array<ReadPipeline::Piece, kPipelineSlots> slots{};
+    std::atomic<std::uint32_t> filled{0};    // pieces read
+    std::atomic<std::uint32_t> released{0};  // pieces the consumer is done with
+    std::atomic<bool> stop{false};
+    std::uint32_t taken = 0;  // pieces handed out (the consumer's)
+    bool ended = false;       // the consumer has had the empty last piece
+    std::thread reader;
+
+    // Reads piece n into its slot; false once the run ended or failed.
+    bool ReadPiece(std::uint32_t n) {
+        Piece& piece = slots[n % kPipelineSlots];
+        piece = {};
+        if (read >= length) return false;
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kPipelinePiece, length - read));
+        std::uint8_t* bytes = block + (n % kPipelineSlots) * kPipelinePiece;
+        const ReadResult got = blob.ReadAt(start + read, bytes, want);
+        piece = {bytes, got.count, got.error};
+        read += got.count;
+        return got.count > 0;
+    }
+
+    void Run() {
+        for (std::uint32_t n = 0;; ++n) {
+            if (std::uint32_t done = released.load(std::memory_order_acquire); n - done >= kPipelineSlots) {
+                while (!stop.load(std::memory_order_acquire) && n - done > kPipelineSlots / 2) {
+                    released.wait(done, std::memory_order_acquire);
+                    done = released.load(std::memory_order_acquire);
+                }
+            }
+            if (stop.load(std::memory_order_acquire)) return;
+            const bool more = ReadPiece(n);
+            filled.store(n + 1, std::memory_order_release);
+            filled.notify_one();
+            if (!more) return;
+        }
+    }
+};
+
+ReadPipeline::ReadPipeline(const BlobReader& blob, std::uint8_t* block, std::uint64_t start, std::uint64_t length)
+    : state_(std::make_unique<State>(blob, block, start, length)) {
+    if (length > kPipelinePiece) state_->reader = std::thread([state = state_.get()] { state->Run(); });
+}
+
+ReadPipeline::~ReadPipeline() {
+    if (!state_->reader.joinable()) return;
+    // A change of the count wakes a reader waiting for room; it then sees the stop.
+    state_->stop.store(true, std::memory_order_release);
+    state_->released.fetch_add(1, std::memory_order_release);
+    state_->released.notify_one();
+    state_->reader.join();
+}
+
+ReadPipeline::Piece ReadPipeline::Next() {
+    State& s = *state_;
+    if (s.ended) return {};
+    if (!s.reader.joinable()) {
+        s.ReadPiece(s.taken);
+    } else {
+        s.released.store(s.taken, std::memory_order_release);
+        s.released.notify_one();
+        for (std::uint32_t ready = s.filled.load(std::memory_order_acquire); ready == s.taken;
+             ready = s.filled.load(std::memory_order_acquire))
+            s.filled.wait(ready, std::memory_order_acquire);
+    }
+    const Piece piece = s.slots[s.taken % kPipelineSlots];
+    ++s.taken;
+    s.ended = piece.count == 0;
+    return piece;
 }
 
 int WriteBehindBuffer::Put(std::size_t length) {
@@ -94,33 +179,24 @@ private:
     ConversionEvents& events_;
 };
 
-// Whole sectors in a row: the payload is one run of bytes, copied file to file where the
-// sink can, else written straight from the read block without a second copy.
+// Whole sectors in a row: the payload is one run of bytes, written straight from the
+// pieces read ahead. Progress positions are those of a copy reading kBlockSize blocks.
 void CopyWholeSectors(const CdiImage& image, ByteSink& output, const std::string& outputName,
                       const PayloadPlan& plan, CopyBlocks& blocks, ProgressPoints& progress) {
     const std::uint64_t total = plan.sectorCount * plan.sectorSize;
-    std::uint64_t done = 0;
     progress.Before(0, plan.firstByte);
-    while (done < total) {
-        const std::int64_t at = plan.firstByte + static_cast<std::int64_t>(done);
-        const std::int64_t left = image.fileLength - at;
-        if (at < 0 || left <= 0) throw Fatal(kReadError, image.name, ReasonFor(0));
-        const auto want = static_cast<std::size_t>(
-            std::min<std::uint64_t>({kBlockSize, total - done, static_cast<std::uint64_t>(left)}));
-        // A block read by the copy in sectors would have reached this far.
-        const std::int64_t position = std::min(image.fileLength, at + static_cast<std::int64_t>(kBlockSize));
-        const std::size_t copied = output.CopyFrom(*image.blob, static_cast<std::uint64_t>(at), want);
-        if (copied > 0) {
-            progress.WithinBlock(done, done + copied, position);
-            done += copied;
-            continue;
-        }
-        const ReadResult got = image.blob->ReadAt(static_cast<std::uint64_t>(at), blocks.read.get(), want);
-        if (got.count == 0) throw Fatal(kReadError, image.name, ReasonFor(got.error));
-        progress.WithinBlock(done, done + got.count, position);
-        if (const int error = output.Write(blocks.read.get(), got.count); error != 0)
+    if (plan.firstByte < 0) throw Fatal(kReadError, image.name, ReasonFor(0));
+    const auto first = static_cast<std::uint64_t>(plan.firstByte);
+    ReadPipeline source(*image.blob, blocks.read.get(), first, total);
+    for (std::uint64_t done = 0; done < total;) {
+        const ReadPipeline::Piece piece = source.Next();
+        if (piece.count == 0) throw Fatal(kReadError, image.name, ReasonFor(piece.error));
+        const std::uint64_t blockEnd = first + (done / kBlockSize + 1) * kBlockSize;
+        progress.WithinBlock(done, done + piece.count,
+                             std::min(static_cast<std::int64_t>(blockEnd), image.fileLength));
+        if (const int error = output.Write(piece.bytes, piece.count); error != 0)
             throw Fatal(kCouldNotSave, outputName, ReasonFor(error));
-        done += got.count;
+        done += piece.count;
     }
 }
 

@@ -1,6 +1,6 @@
 // The conversion itself: walks the sessions of an opened CDI image, plans each track
-// with the NRG writer and streams its payload in 1 MiB pieces into the output, then
-// writes the chunks and the footer. What the user sees of it (track lines, the
+// with the NRG writer and streams its payload into the output, then writes the chunks
+// and the footer. What the user sees of it (track lines, the
 // progress line) is reported through ConversionEvents.
 #pragma once
 
@@ -17,6 +17,11 @@ namespace trackweld {
 
 inline constexpr std::size_t kBlockSize = 1048576;
 inline constexpr std::size_t kLargestSector = formats::kRawSectorSize;
+// Whole-sector payloads are read ahead on a second thread in this many pieces of the
+// read block at a time (see ReadPipeline).
+inline constexpr std::size_t kPipelineSlots = 4;
+inline constexpr std::size_t kPipelinePiece = 128 * 1024;
+static_assert(kBlockSize % kPipelinePiece == 0 && kPipelineSlots * kPipelinePiece <= kBlockSize);
 
 class ConversionEvents {
 public:
@@ -54,6 +59,30 @@ private:
     std::size_t used_ = 0, filled_ = 0;
     std::int64_t next_, limit_;
     int error_ = 0;
+};
+
+// Reads bytes [start, start + length) of a blob in order, in pieces of kPipelinePiece
+// that start at multiples of it, into kPipelineSlots slots of the given block. A run of
+// more than one piece is read on a thread of its own, so that on two cores the copy out
+// of the page cache overlaps the write of the pieces before; the output and its
+// alignment are those of a plain read. The destructor stops and joins the thread.
+class ReadPipeline {
+public:
+    struct Piece {
+        const std::uint8_t* bytes = nullptr;
+        std::size_t count = 0;  // 0 once the run is read, or where it cannot be read
+        int error = 0;          // the system error number of a failed read, else 0
+    };
+    ReadPipeline(const BlobReader& blob, std::uint8_t* block, std::uint64_t start, std::uint64_t length);
+    ~ReadPipeline();
+    ReadPipeline(const ReadPipeline&) = delete;
+    ReadPipeline& operator=(const ReadPipeline&) = delete;
+    // The next piece, valid until the following call.
+    Piece Next();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 // Collects output in a block and writes it in pieces of kBlockSize.

@@ -251,6 +251,53 @@ TEST(TrackweldWriter, TruncatedTrackDataIsAFailure) {
     }
 }
 
+// A disk with one unreadable byte.
+struct UnreadableBlob final : BlobReader {
+    MemoryBlob bytes;
+    std::uint64_t bad;
+    UnreadableBlob(const Bytes& image, std::uint64_t bad) : bytes(image), bad(bad) {}
+    std::uint64_t Size() const override { return bytes.Size(); }
+    ReadResult ReadAt(std::uint64_t offset, void* destination, std::size_t length) const override {
+        if (offset <= bad && bad < offset + length) return {0, 5};  // EIO
+        return bytes.ReadAt(offset, destination, length);
+    }
+};
+
+TEST(TrackweldWriter, ReadFailuresAreReported) {
+    const Bytes cdi = fx::Build(WorkedImage());
+    // A bad byte in the audio payload, and one deep in the data payload, which is read
+    // ahead while the bytes before it are written; with the output place of each.
+    struct Case {
+        NrgLayout layout;
+        std::uint64_t bad, outputAt;
+    };
+    const Case cases[] = {{kNrgDao, 400000, 400000},
+                          {kNrgDao, 9000000, 9000000 - 4704},
+                          {kNrgTao, 400000, 400000 - 352800},
+                          {kNrgTao, 9000000, 2352000 + 9000000 - 3059904}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bad);
+        const Bytes whole = Convert(WorkedImage(), c.layout).nrg;
+        UnreadableBlob blob(cdi, c.bad);
+        CdiImage image = OpenCdiImage(blob, "in.cdi");
+        ReadSessionCount(image);
+        CopyBlocks blocks = ReserveCopyBlocks();
+        MemorySink sink;
+        ConversionEvents quiet;
+        try {
+            ConvertSessions(image, c.layout, sink, "out.nrg", blocks, quiet);
+            ADD_FAILURE() << "converted";
+        } catch (const Fatal& fatal) {
+            EXPECT_EQ(fatal.kind, 3);
+            EXPECT_EQ(fatal.text, "in.cdi");
+            EXPECT_EQ(fatal.reason, "Input/output error");
+        }
+        // What went out is the start of the right output, and stops before the bad byte.
+        EXPECT_LE(sink.bytes.size(), c.outputAt);
+        EXPECT_TRUE(std::equal(sink.bytes.begin(), sink.bytes.end(), whole.begin()));
+    }
+}
+
 struct FailingSink final : ByteSink {
     std::uint64_t room;
     std::uint64_t written = 0;
