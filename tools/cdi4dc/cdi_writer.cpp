@@ -36,10 +36,15 @@ std::size_t DataOffset(TrackMode mode) { return mode == TrackMode::Mode2 ? forma
 // the subheader and codes of a Form 1 unit.
 void StoreSectors(const TrackSource& track, std::uint64_t first, std::size_t count, std::uint8_t* out) {
     const std::size_t size = StoredSectorSize(track.mode);
-    if (track.read)
+    if (track.read) {
         track.read(first, count, out + DataOffset(track.mode), size);
-    else
+    } else if (track.mapped) {
+        const std::size_t data = size - DataOffset(track.mode) - (track.mode == TrackMode::Mode2 ? kTailSize : 0);
+        for (std::size_t i = 0; i < count; ++i)
+            std::memcpy(out + i * size + DataOffset(track.mode), track.mapped + (first + i) * data, data);
+    } else {
         std::memset(out, 0, count * size);
+    }
     if (track.mode == TrackMode::Mode2) CompleteForm1UnitsInPlace(out, count);
 }
 
@@ -90,18 +95,29 @@ private:
 
 // The track's data sectors, chunk by chunk on every usable processor: each thread
 // takes the next chunk, reads, encodes and writes it in its place, so that reading and
-// writing overlap with the coding. One write at a time: writes to one file from several
-// threads would only contend for the file's lock.
+// writing overlap with the coding. The threads write when they are ready: the file
+// system orders writes to one file more cheaply than a lock of ours, whose waiters
+// sleep (on 15 processors a lock made the run half as slow again).
+//
+// Mapped Mode 2 units are written gathered from the map on up to kGatherThreads
+// processors, where a copy of the data would take a processor from the writes. With
+// more, the copies into whole units run on the spare ones, and each write then moves
+// one run of bytes instead of two pieces a sector, which the file system takes faster.
+constexpr unsigned kGatherThreads = 2;
+
 void WriteData(ImageSink& sink, std::uint64_t offset, const TrackSource& track) {
     const std::size_t size = StoredSectorSize(track.mode);
-    const std::size_t perChunk = track.mapped ? kMappedChunk : kSectorsPerChunk;
+    const unsigned usable = UsableThreads();
+    const bool gather = track.mapped && track.mode == TrackMode::Mode2 && usable <= kGatherThreads;
+    const bool direct = track.mapped && track.mode != TrackMode::Mode2;
+    const std::size_t perChunk = gather ? kMappedChunk : kSectorsPerChunk;
     const std::uint64_t chunks = (std::uint64_t(track.sectors) + perChunk - 1) / perChunk;
     std::atomic<std::uint64_t> nextChunk{0};
     std::atomic<bool> failed{false};
     std::exception_ptr failure;
-    std::mutex failureLock, writeLock;
+    std::mutex failureLock;
     auto work = [&] {
-        std::vector<std::uint8_t> buffer(track.mapped ? 0 : perChunk * size);
+        std::vector<std::uint8_t> buffer(gather || direct ? 0 : perChunk * size);
         MappedUnits mapped;
         while (!failed) {
             const std::uint64_t chunk = nextChunk++;
@@ -110,16 +126,13 @@ void WriteData(ImageSink& sink, std::uint64_t offset, const TrackSource& track) 
             const std::size_t n = std::size_t(std::min<std::uint64_t>(perChunk, track.sectors - first));
             const std::uint64_t at = offset + first * size;
             try {
-                if (track.mapped && track.mode == TrackMode::Mode2) {
+                if (gather) {
                     const std::span<const ByteRange> pieces = mapped.Code(track.mapped + first * kUserSize, n);
-                    const std::lock_guard<std::mutex> lock(writeLock);
                     sink.WriteGatheredAt(at, pieces);
-                } else if (track.mapped) {
-                    const std::lock_guard<std::mutex> lock(writeLock);
+                } else if (direct) {
                     sink.WriteAt(at, track.mapped + first * size, n * size);
                 } else {
                     StoreSectors(track, first, n, buffer.data());
-                    const std::lock_guard<std::mutex> lock(writeLock);
                     sink.WriteAt(at, buffer.data(), n * size);
                 }
             } catch (...) {
@@ -130,7 +143,7 @@ void WriteData(ImageSink& sink, std::uint64_t offset, const TrackSource& track) 
         }
     };
     {
-        const unsigned threads = unsigned(std::min<std::uint64_t>(UsableThreads(), chunks));
+        const unsigned threads = unsigned(std::min<std::uint64_t>(usable, chunks));
         std::vector<std::jthread> helpers;
         for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);
         work();
