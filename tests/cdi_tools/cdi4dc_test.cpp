@@ -1,12 +1,10 @@
 // cdi4dc: the images it writes, as independent readers see them, and its failures.
 #include <gtest/gtest.h>
 
-#include <sched.h>
 #include <signal.h>
 
 #include <chrono>
 #include <cstring>
-#include <optional>
 #include <thread>
 
 #include "cdi_walk.h"
@@ -105,61 +103,29 @@ void ExpectTrackSectors(const std::vector<std::uint8_t>& image, const WalkedTrac
     }
 }
 
-// Pins this process, and so the programs it starts, to its first processor for the
-// scope: cdi4dc writes its units gathered on one or two processors, copied on more.
-class OneProcessor {
-public:
-    OneProcessor() {
-        if (sched_getaffinity(0, sizeof all_, &all_) != 0) return;
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-            if (CPU_ISSET(cpu, &all_)) {
-                CPU_SET(cpu, &one);
-                break;
-            }
-        pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
-    }
-    ~OneProcessor() {
-        if (pinned_) sched_setaffinity(0, sizeof all_, &all_);
-    }
-    bool Pinned() const { return pinned_; }
-
-private:
-    cpu_set_t all_{};
-    bool pinned_ = false;
-};
-
 TEST(Cdi4dc, SectorsHoldTheIsoWithValidEdcAndEcc) {
-    for (const bool pinned : {false, true}) {
-        for (const Layout& layout : kLayouts) {
-            SCOPED_TRACE(std::string(layout.name) + (pinned ? ", one processor" : ", every processor"));
-            std::optional<OneProcessor> one;
-            if (pinned) {
-                ASSERT_TRUE(one.emplace().Pinned());
-            }
-            const WalkedImage w = BuildAndWalk(layout);
-            one.reset();
-            const BuiltImage& b = w.b;
-            const std::vector<std::uint8_t>& image = w.image;
-            ASSERT_EQ(w.walk.sessions.size(), 2u);
-            const WalkedTrack& first = w.walk.sessions[0].tracks[0];
-            const WalkedTrack& second = w.walk.sessions[1].tracks[0];
-            if (layout.dataData) {
-                ExpectTrackSectors(image, first, b.isoBytes);
-                ExpectTrackSectors(image, second, ExpectedHeaderImage(b));
-            } else {
-                ExpectTrackSectors(image, first, {});
-                ExpectTrackSectors(image, second, b.isoBytes);
-            }
-            // The boot area: the data track's first 16 sectors after the pregap are IP.BIN.
-            const WalkedTrack& data = layout.dataData ? first : second;
-            for (int s = 0; s < 16; ++s)
-                EXPECT_EQ(std::memcmp(image.data() + data.fileOffset + std::size_t(data.pregap + s) * 2336 + 8,
-                                      b.folder.ipBin.data() + s * 2048, 2048),
-                          0)
-                    << "boot sector " << s;
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(layout.name);
+        const WalkedImage w = BuildAndWalk(layout);
+        const BuiltImage& b = w.b;
+        const std::vector<std::uint8_t>& image = w.image;
+        ASSERT_EQ(w.walk.sessions.size(), 2u);
+        const WalkedTrack& first = w.walk.sessions[0].tracks[0];
+        const WalkedTrack& second = w.walk.sessions[1].tracks[0];
+        if (layout.dataData) {
+            ExpectTrackSectors(image, first, b.isoBytes);
+            ExpectTrackSectors(image, second, ExpectedHeaderImage(b));
+        } else {
+            ExpectTrackSectors(image, first, {});
+            ExpectTrackSectors(image, second, b.isoBytes);
         }
+        // The boot area: the data track's first 16 sectors after the pregap are IP.BIN.
+        const WalkedTrack& data = layout.dataData ? first : second;
+        for (int s = 0; s < 16; ++s)
+            EXPECT_EQ(std::memcmp(image.data() + data.fileOffset + std::size_t(data.pregap + s) * 2336 + 8,
+                                  b.folder.ipBin.data() + s * 2048, 2048),
+                      0)
+                << "boot sector " << s;
     }
 }
 

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <exception>
 #include <limits>
-#include <span>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -36,15 +35,10 @@ std::size_t DataOffset(TrackMode mode) { return mode == TrackMode::Mode2 ? forma
 // the subheader and codes of a Form 1 unit.
 void StoreSectors(const TrackSource& track, std::uint64_t first, std::size_t count, std::uint8_t* out) {
     const std::size_t size = StoredSectorSize(track.mode);
-    if (track.read) {
+    if (track.read)
         track.read(first, count, out + DataOffset(track.mode), size);
-    } else if (track.mapped) {
-        const std::size_t data = size - DataOffset(track.mode) - (track.mode == TrackMode::Mode2 ? kTailSize : 0);
-        for (std::size_t i = 0; i < count; ++i)
-            std::memcpy(out + i * size + DataOffset(track.mode), track.mapped + (first + i) * data, data);
-    } else {
+    else
         std::memset(out, 0, count * size);
-    }
     if (track.mode == TrackMode::Mode2) CompleteForm1UnitsInPlace(out, count);
 }
 
@@ -62,79 +56,31 @@ void WriteBlank(ImageSink& sink, std::uint64_t offset, TrackMode mode, std::int6
     }
 }
 
-// Chunks of sectors from memory: audio and Mode 1 sectors are their data; a chunk of
-// Mode 2 units is written as its data where it lies, with the computed tails between:
-// two pieces a sector, within the 1024 that one gathered write takes.
-constexpr std::size_t kMappedChunk = 256;
-constexpr std::size_t kGlueSize = kTailSize + formats::kSubheaderSize;  // a tail and the next subheader
-
-class MappedUnits {
-public:
-    MappedUnits() : glue_(formats::kSubheaderSize + kMappedChunk * kGlueSize), parts_(kMappedChunk) {}
-
-    // The pieces of `count` units from `user` on.
-    std::span<const ByteRange> Code(const std::uint8_t* user, std::size_t count) {
-        std::memcpy(glue_.data(), kDataSubheader, sizeof kDataSubheader);
-        pieces_.assign(1, ByteRange{glue_.data(), formats::kSubheaderSize});
-        for (std::size_t i = 0; i < count; ++i) {
-            std::uint8_t* tail = glue_.data() + formats::kSubheaderSize + i * kGlueSize;
-            parts_[i] = {kDataSubheader, user + i * kUserSize, tail};
-            std::memcpy(tail + kTailSize, kDataSubheader, sizeof kDataSubheader);
-            pieces_.push_back({parts_[i].user, kUserSize});
-            pieces_.push_back({tail, i + 1 < count ? kGlueSize : kTailSize});
-        }
-        CompleteForm1Sectors(parts_.data(), count);
-        return pieces_;
-    }
-
-private:
-    std::vector<std::uint8_t> glue_;
-    std::vector<Form1Parts> parts_;
-    std::vector<ByteRange> pieces_;
-};
-
 // The track's data sectors, chunk by chunk on every usable processor: each thread
 // takes the next chunk, reads, encodes and writes it in its place, so that reading and
 // writing overlap with the coding. The threads write when they are ready: the file
 // system orders writes to one file more cheaply than a lock of ours, whose waiters
-// sleep (on 15 processors a lock made the run half as slow again).
-//
-// Mapped Mode 2 units are written gathered from the map on up to kGatherThreads
-// processors, where a copy of the data would take a processor from the writes. With
-// more, the copies into whole units run on the spare ones, and each write then moves
-// one run of bytes instead of two pieces a sector, which the file system takes faster.
-constexpr unsigned kGatherThreads = 2;
-
+// sleep (on 15 processors a lock made the run half as slow again). Each chunk is read
+// into its buffer and written from there: against writing the user data gathered from
+// a mapping of the source, with the codes between, that was 5 to 8% faster on two
+// processors and on fifteen.
 void WriteData(ImageSink& sink, std::uint64_t offset, const TrackSource& track) {
     const std::size_t size = StoredSectorSize(track.mode);
-    const unsigned usable = UsableThreads();
-    const bool gather = track.mapped && track.mode == TrackMode::Mode2 && usable <= kGatherThreads;
-    const bool direct = track.mapped && track.mode != TrackMode::Mode2;
-    const std::size_t perChunk = gather ? kMappedChunk : kSectorsPerChunk;
-    const std::uint64_t chunks = (std::uint64_t(track.sectors) + perChunk - 1) / perChunk;
+    const std::uint64_t chunks = (std::uint64_t(track.sectors) + kSectorsPerChunk - 1) / kSectorsPerChunk;
     std::atomic<std::uint64_t> nextChunk{0};
     std::atomic<bool> failed{false};
     std::exception_ptr failure;
     std::mutex failureLock;
     auto work = [&] {
-        std::vector<std::uint8_t> buffer(gather || direct ? 0 : perChunk * size);
-        MappedUnits mapped;
+        std::vector<std::uint8_t> buffer(kSectorsPerChunk * size);
         while (!failed) {
             const std::uint64_t chunk = nextChunk++;
             if (chunk >= chunks) return;
-            const std::uint64_t first = chunk * perChunk;
-            const std::size_t n = std::size_t(std::min<std::uint64_t>(perChunk, track.sectors - first));
-            const std::uint64_t at = offset + first * size;
+            const std::uint64_t first = chunk * kSectorsPerChunk;
+            const std::size_t n = std::size_t(std::min<std::uint64_t>(kSectorsPerChunk, track.sectors - first));
             try {
-                if (gather) {
-                    const std::span<const ByteRange> pieces = mapped.Code(track.mapped + first * kUserSize, n);
-                    sink.WriteGatheredAt(at, pieces);
-                } else if (direct) {
-                    sink.WriteAt(at, track.mapped + first * size, n * size);
-                } else {
-                    StoreSectors(track, first, n, buffer.data());
-                    sink.WriteAt(at, buffer.data(), n * size);
-                }
+                StoreSectors(track, first, n, buffer.data());
+                sink.WriteAt(offset + first * size, buffer.data(), n * size);
             } catch (...) {
                 const std::lock_guard<std::mutex> lock(failureLock);
                 if (!failure) failure = std::current_exception();
@@ -143,7 +89,7 @@ void WriteData(ImageSink& sink, std::uint64_t offset, const TrackSource& track) 
         }
     };
     {
-        const unsigned threads = unsigned(std::min<std::uint64_t>(usable, chunks));
+        const unsigned threads = unsigned(std::min<std::uint64_t>(UsableThreads(), chunks));
         std::vector<std::jthread> helpers;
         for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);
         work();

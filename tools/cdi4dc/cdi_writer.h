@@ -41,10 +41,7 @@ struct TrackSource {
     TrackMode mode = TrackMode::Audio;
     std::uint32_t sectors = 0;  // of data, without pregap and run-out
     std::int32_t pregap = kPregap;
-    SectorReader read;  // none: silence, or zero user data (unless `mapped`)
-    // Instead of `read`: the track's data in memory, sector after sector (2352 or 2048
-    // bytes each), a mapped file for one. Written from where it lies, without a copy.
-    const std::uint8_t* mapped = nullptr;
+    SectorReader read;  // none: silence, or zero user data
 };
 using SessionSource = std::vector<TrackSource>;
 

@@ -5,17 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <span>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -47,7 +44,6 @@ struct Input {
     int fd = -1;
     fs::path path;
     std::uint32_t sectors = 0;
-    const std::uint8_t* mapped = nullptr;  // the whole file, where it could be mapped
 
     // Reads the sectors straight into their places `stride` bytes apart.
     void ReadSpread(std::uint64_t sector, std::size_t count, std::uint8_t* into, std::size_t stride) const {
@@ -87,9 +83,6 @@ Input OpenIso(const fs::path& path, bool dataData) {
     // Data, run-out and pregap sectors must still fit the image's signed 32-bit counts.
     if (st.st_size / off_t(kUserSize) > 0x7FFF0000) throw Failure{Quoted(path) + " is too large for a CD image"};
     in.sectors = std::uint32_t(st.st_size / off_t(kUserSize));
-    // Mapped, the sectors go from the page cache into the image in one copy.
-    void* map = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, in.fd, 0);
-    if (map != MAP_FAILED) in.mapped = static_cast<const std::uint8_t*>(map);
     if (dataData && in.sectors < kHeaderSectors)
         throw Failure{Quoted(path) + " is too short for a Data/Data image (it needs at least 18 sectors)"};
     return in;
@@ -138,9 +131,8 @@ std::vector<SessionSource> Sessions(const Input& iso, bool dataData) {
     const SectorReader wholeIso = [&iso](std::uint64_t first, std::size_t count, std::uint8_t* into, std::size_t stride) {
         iso.ReadSpread(first, count, into, stride);
     };
-    const TrackSource isoTrack = iso.mapped ? TrackSource{TrackMode::Mode2, iso.sectors, kPregap, nullptr, iso.mapped}
-                                            : TrackSource{TrackMode::Mode2, iso.sectors, kPregap, wholeIso, nullptr};
-    if (!dataData) return {{{TrackMode::Audio, kSilenceSectors, kPregap, nullptr, nullptr}}, {isoTrack}};
+    const TrackSource isoTrack{TrackMode::Mode2, iso.sectors, kPregap, wholeIso};
+    if (!dataData) return {{{TrackMode::Audio, kSilenceSectors, kPregap, nullptr}}, {isoTrack}};
     const std::uint32_t fromIso = HeaderSectorsFromIso(iso);
     const SectorReader header = [&iso, fromIso](std::uint64_t first, std::size_t count, std::uint8_t* into,
                                                 std::size_t stride) {
@@ -151,18 +143,7 @@ std::vector<SessionSource> Sessions(const Input& iso, bool dataData) {
                 std::memset(into, 0, kUserSize);
         }
     };
-    return {{isoTrack}, {{TrackMode::Mode2, kHeaderImageSectors, kPregap, header, nullptr}}};
-}
-
-// A mapped ISO that shrinks while it is read ends the run with SIGBUS on the first
-// sector past its new end: that is reported, and SIGTERM then ends the run as the safe
-// write's handler does (removing the temporary file).
-std::string g_shrunkMessage;
-
-void ReportShrunk(int) {
-    if (::write(2, g_shrunkMessage.data(), g_shrunkMessage.size()) < 0) {
-    }
-    ::raise(SIGTERM);
+    return {{isoTrack}, {{TrackMode::Mode2, kHeaderImageSectors, kPregap, header}}};
 }
 
 // Writes the image and prints "NN% done" after a carriage return each time another
@@ -175,12 +156,6 @@ public:
     }
     void WriteAt(std::uint64_t offset, const void* data, std::size_t size) override {
         out_.WriteAt(offset, data, size);
-        Count(size);
-    }
-    void WriteGatheredAt(std::uint64_t offset, std::span<const ByteRange> pieces) override {
-        out_.WriteGatheredAt(offset, pieces);
-        std::uint64_t size = 0;
-        for (const ByteRange& piece : pieces) size += piece.size;
         Count(size);
     }
     void Finish() {
@@ -219,8 +194,6 @@ int main(int argc, char** argv) {
     const fs::path isoPath = line.operands[0], outPath = line.operands[1];
     try {
         const Input iso = OpenIso(isoPath, dataData);
-        g_shrunkMessage = "cdi4dc: " + Quoted(isoPath) + " became shorter while it was read\n";
-        std::signal(SIGBUS, ReportShrunk);
         const std::vector<SessionSource> sessions = Sessions(iso, dataData);
         const Disc disc = LayOut(sessions, DescriptorName(outPath), VolumeId(iso));
         OutputFile out(outPath);

@@ -2,12 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
-#include <algorithm>
 #include <cstring>
-#include <vector>
-
-#include <climits>
-#include <sys/uio.h>
 
 namespace fs = std::filesystem;
 
@@ -36,31 +31,6 @@ std::uint64_t OutputFile::Reserve(std::uint64_t size) {
 
 void OutputFile::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
     if (const int error = file_.writeAt(offset, data, size); error != 0) Fail("cannot write", finalPath_, error);
-}
-
-void OutputFile::WriteGatheredAt(std::uint64_t offset, std::span<const cdi4dc::ByteRange> pieces) {
-    std::vector<iovec> parts;
-    parts.reserve(pieces.size());
-    for (const cdi4dc::ByteRange& piece : pieces)
-        if (piece.size > 0) parts.push_back({const_cast<void*>(piece.data), piece.size});
-    std::size_t next = 0;
-    while (next < parts.size()) {
-        const int count = int(std::min<std::size_t>(parts.size() - next, IOV_MAX));
-        const ssize_t put = ::pwritev(file_.fd(), parts.data() + next, count, off_t(offset));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) Fail("cannot write", finalPath_, put < 0 ? errno : ENOSPC);
-        offset += std::uint64_t(put);
-        // Past the pieces written whole; a piece written in part is cut to what is left.
-        for (std::size_t left = std::size_t(put); left > 0;) {
-            if (left >= parts[next].iov_len) {
-                left -= parts[next++].iov_len;
-            } else {
-                parts[next].iov_base = static_cast<std::uint8_t*>(parts[next].iov_base) + left;
-                parts[next].iov_len -= left;
-                left = 0;
-            }
-        }
-    }
 }
 
 void OutputFile::Commit() {

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <span>
 #include <string>
 
 #include "fileio/safe_file.h"
@@ -34,7 +33,6 @@ public:
     // threads at once; returns their offset.
     std::uint64_t Reserve(std::uint64_t size);
     void WriteAt(std::uint64_t offset, const void* data, std::size_t size) override;
-    void WriteGatheredAt(std::uint64_t offset, std::span<const cdi4dc::ByteRange> pieces) override;
     void Commit();  // closes and renames; replaces a file of the final name
     std::uint64_t Length() const { return length_; }
 
