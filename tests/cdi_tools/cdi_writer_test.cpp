@@ -195,5 +195,31 @@ TEST(CdiWriter, EveryParityKernelCodesAsEcma130Defines) {
     }
 }
 
+// The EDC register after `bytes`, bit by bit from ECMA-130's polynomial
+// (x^16 + x^15 + x^2 + 1)(x^16 + x^2 + x + 1), least significant bit first.
+std::uint32_t EdcRegister(const std::uint8_t* bytes, std::size_t n) {
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ ((crc & 1u) ? 0xD8018001u : 0u);
+    }
+    return crc;
+}
+
+// Every EDC kernel this processor runs, on random subheaders and user data.
+TEST(CdiWriter, EveryEdcKernelCodesAsEcma130Defines) {
+    std::mt19937 random(2056);
+    for (const cdi4dc::EdcKernel& kernel : cdi4dc::UsableEdcKernels()) {
+        SCOPED_TRACE(kernel.name);
+        for (int round = 0; round < 16; ++round) {
+            std::vector<std::uint8_t> unit(2336, 0);
+            for (std::size_t i = 0; i < 2056; ++i) unit[i] = std::uint8_t(random());
+            const std::uint32_t edc = kernel.compute(EdcRegister(unit.data(), 8), unit.data() + 8);
+            for (int k = 0; k < 4; ++k) unit[2056 + std::size_t(k)] = std::uint8_t(edc >> (8 * k));
+            EXPECT_TRUE(EdcHolds(unit.data())) << "round " << round;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace cditest

@@ -7,8 +7,7 @@
 #include <sched.h>
 
 #if defined(__x86_64__)
-#include <emmintrin.h>
-#include <wmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace cdi4dc {
@@ -74,7 +73,7 @@ struct FoldConstants {
     std::uint64_t low, high;  // for the first and the second 8 bytes
 };
 constexpr FoldConstants Fold(int bits) { return {Reversed64(XPowerModG(bits + 63)), Reversed64(XPowerModG(bits - 1))}; }
-constexpr FoldConstants kFold16 = Fold(128), kFold64 = Fold(512);
+constexpr FoldConstants kFold16 = Fold(128), kFold64 = Fold(512), kFold256 = Fold(2048);
 
 __attribute__((target("pclmul,sse2"))) inline __m128i FoldOn(__m128i x, FoldConstants k) {
     const __m128i constants = _mm_set_epi64x(std::int64_t(k.high), std::int64_t(k.low));
@@ -101,18 +100,65 @@ __attribute__((target("pclmul,sse2"))) std::uint32_t EdcByFolding(std::uint32_t 
     return EdcByTable(EdcByTable(0, folded, 16), p + 16 * blocks, n - 16 * blocks);
 }
 
-const bool kHasCarrylessMultiply = __builtin_cpu_supports("pclmul");
+// The same folding on 512-bit registers, each four of the 16-byte values above folded
+// lane by lane; four registers, 256 bytes apart, keep the multiplier busy.
+#define WK_WIDE_FOLD __attribute__((target("avx512f,vpclmulqdq,pclmul,sse2")))
+WK_WIDE_FOLD inline __m512i WideFoldOn(__m512i x, FoldConstants k, __m512i next) {
+    const auto low = std::int64_t(k.low), high = std::int64_t(k.high);
+    const __m512i constants = _mm512_set_epi64(high, low, high, low, high, low, high, low);
+    return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(x, constants, 0x00),
+                                     _mm512_clmulepi64_epi128(x, constants, 0x11), next, 0x96);
+}
+
+WK_WIDE_FOLD std::uint32_t EdcByWideFolding(std::uint32_t crc, const std::uint8_t* p, std::size_t n) {
+    if (n < 256) return EdcByFolding(crc, p, n);
+    const auto* block = reinterpret_cast<const __m512i*>(p);
+    const std::size_t blocks = n / 64, inFours = blocks / 4 * 4;
+    __m512i a[4] = {_mm512_xor_si512(_mm512_loadu_si512(block), _mm512_zextsi128_si512(_mm_cvtsi32_si128(int(crc)))),
+                    _mm512_loadu_si512(block + 1), _mm512_loadu_si512(block + 2), _mm512_loadu_si512(block + 3)};
+    for (std::size_t next = 4; next < inFours; next += 4)
+        for (std::size_t j = 0; j < 4; ++j) a[j] = WideFoldOn(a[j], kFold256, _mm512_loadu_si512(block + next + j));
+    __m512i x = a[0];
+    for (std::size_t j = 1; j < 4; ++j) x = WideFoldOn(x, kFold64, a[j]);
+    for (std::size_t next = inFours; next < blocks; ++next) x = WideFoldOn(x, kFold64, _mm512_loadu_si512(block + next));
+    std::uint8_t lanes[64];
+    _mm512_storeu_si512(lanes, x);
+    __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
+    for (std::size_t j = 1; j < 4; ++j)
+        y = _mm_xor_si128(FoldOn(y, kFold16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + 16 * j)));
+    std::uint8_t folded[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(folded), y);
+    return EdcByTable(EdcByTable(0, folded, 16), p + 64 * blocks, n - 64 * blocks);
+}
+#undef WK_WIDE_FOLD
+
+std::uint32_t EdcOfUserDataByFolding(std::uint32_t crc, const std::uint8_t* user) {
+    return EdcByFolding(crc, user, kUserSize);
+}
+std::uint32_t EdcOfUserDataByWideFolding(std::uint32_t crc, const std::uint8_t* user) {
+    return EdcByWideFolding(crc, user, kUserSize);
+}
 #endif
 
-// The EDC of a sector's user data, after the register `crc` that its subheader left.
-std::uint32_t Edc(std::uint32_t crc, const std::uint8_t* user) {
-#if defined(__x86_64__)
-    if (kHasCarrylessMultiply) return EdcByFolding(crc, user, kUserSize);
-#endif
+std::uint32_t EdcOfUserDataByTable(std::uint32_t crc, const std::uint8_t* user) {
     return EdcByTable(crc, user, kUserSize);
 }
 
 }  // namespace
+
+std::vector<EdcKernel> UsableEdcKernels() {
+    std::vector<EdcKernel> kernels;
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("pclmul")) {
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq"))
+            kernels.push_back({"VPCLMULQDQ", EdcOfUserDataByWideFolding});
+        kernels.push_back({"PCLMULQDQ", EdcOfUserDataByFolding});
+    }
+#endif
+    kernels.push_back({"table", EdcOfUserDataByTable});
+    return kernels;
+}
 
 // One kernel per instruction set, each taking its number of sectors at a time.
 void ParitySse2(const Form1Parts* sectors);
@@ -144,8 +190,10 @@ std::vector<ParityKernel> UsableParityKernels() {
 
 void CompleteForm1Sectors(const Form1Parts* sectors, std::size_t count) {
     static const ParityKernel kWidest = UsableParityKernels().front();
+    static const EdcKernel kEdcWidest = UsableEdcKernels().front();
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t edc = Edc(EdcByTable(0, sectors[i].subheader, formats::kSubheaderSize), sectors[i].user);
+        const std::uint32_t edc =
+            kEdcWidest.compute(EdcByTable(0, sectors[i].subheader, formats::kSubheaderSize), sectors[i].user);
         for (int k = 0; k < 4; ++k) sectors[i].tail[k] = std::uint8_t(edc >> (8 * k));
     }
     std::size_t done = 0;

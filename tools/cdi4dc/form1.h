@@ -48,6 +48,14 @@ struct ParityKernel {
 };
 std::vector<ParityKernel> UsableParityKernels();
 
+// The same for the EDC of a sector's 2048 bytes of user data, continuing the register
+// `crc` that its subheader left. CompleteForm1Sectors uses the first.
+struct EdcKernel {
+    const char* name;
+    std::uint32_t (*compute)(std::uint32_t crc, const std::uint8_t* user);
+};
+std::vector<EdcKernel> UsableEdcKernels();
+
 // Threads worth using on this machine: the processors this process may run on.
 unsigned UsableThreads();
 
