@@ -16,7 +16,7 @@ namespace {
 
 namespace cdi = formats::cdi;
 
-constexpr std::size_t kSectorsPerChunk = 128;  // in and out fit a core's cache
+constexpr std::size_t kSectorsPerChunk = 256;  // 598 KB, within a core's second-level cache
 constexpr std::size_t kMaxTracks = 99, kMaxSessions = 99;
 
 ReadMode ReadModeOf(TrackMode mode) {
