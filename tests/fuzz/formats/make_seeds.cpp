@@ -2,20 +2,20 @@
 // branch of each reader, each file the reader's letter and then the input.
 // Run: make_seeds <folder>.
 #include "nrg_fixture.h"
+#include "tests/fuzz/seeds.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
+// The first byte picks the reader.
 void Write(const std::filesystem::path& folder, const std::string& name, char reader, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(folder / name, std::ios::binary);
-    out.put(reader);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::vector<std::uint8_t> seed{std::uint8_t(reader)};
+    seed.insert(seed.end(), bytes.begin(), bytes.end());
+    fuzzseeds::Write(folder, name, seed);
 }
 
 void Write(const std::filesystem::path& folder, const std::string& name, char reader, const std::string& text) {
@@ -90,12 +90,8 @@ std::vector<std::uint8_t> SmallIso() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_seeds <folder>\n");
-        return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::filesystem::create_directories(folder);
+    std::filesystem::path folder;
+    if (!fuzzseeds::Folder(argc, argv, folder)) return 2;
     Write(folder, "nrg-two-sessions", 'n', SmallNrg(false));
     Write(folder, "nrg-raw-mode2", 'n', SmallNrg(true));
     Write(folder, "iso-small", 'i', SmallIso());

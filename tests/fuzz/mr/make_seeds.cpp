@@ -1,10 +1,9 @@
 // Writes the seed corpus of the MR fuzz target: small logos with every token form, and
 // a few broken ones that stop in each check. Run: make_mr_seeds <folder>.
 #include "selfboot/mr_codec.h"
+#include "tests/fuzz/seeds.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,8 +12,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 void Write(const std::filesystem::path& folder, const std::string& name, const Bytes& bytes) {
-    std::ofstream out(folder / (name + ".mr"), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    fuzzseeds::Write(folder, name + ".mr", bytes);
 }
 
 wk::mr::Image Picture(std::uint32_t width, std::uint32_t height, std::uint32_t colours) {
@@ -26,12 +24,8 @@ wk::mr::Image Picture(std::uint32_t width, std::uint32_t height, std::uint32_t c
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_mr_seeds <folder>\n");
-        return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::filesystem::create_directories(folder);
+    std::filesystem::path folder;
+    if (!fuzzseeds::Folder(argc, argv, folder)) return 2;
 
     // Runs of 1, 2, 3..127, 128..255 and 256..383 pixels, across rows.
     wk::mr::Image runs = Picture(40, 30, 5);

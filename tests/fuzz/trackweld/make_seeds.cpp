@@ -1,10 +1,9 @@
 // Writes the seed corpus of the fuzz target: small images that reach every branch of
 // the reader and the writer. Run: make_seeds <folder>.
 #include "cdi_fixture.h"
+#include "tests/fuzz/seeds.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace fx = trackweld::fixture;
@@ -12,20 +11,14 @@ namespace fx = trackweld::fixture;
 namespace {
 
 void Write(const std::filesystem::path& folder, const std::string& name, const fx::Image& image) {
-    const auto bytes = fx::Build(image);
-    std::ofstream out(folder / (name + ".cdi"), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    fuzzseeds::Write(folder, name + ".cdi", fx::Build(image));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_seeds <folder>\n");
-        return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::filesystem::create_directories(folder);
+    std::filesystem::path folder;
+    if (!fuzzseeds::Folder(argc, argv, folder)) return 2;
     const fx::Track audio = fx::MakeTrack(0, 2, 0, 1, 0);
     const fx::Track data = fx::MakeTrack(2, 1, 1, 1, 11702);
     for (std::uint32_t version : {0x80000004u, 0x80000005u, 0x80000006u}) {
