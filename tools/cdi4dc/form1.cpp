@@ -101,7 +101,8 @@ __attribute__((target("pclmul,sse2"))) std::uint32_t EdcByFolding(std::uint32_t 
 }
 
 // The same folding on 512-bit registers, each four of the 16-byte values above folded
-// lane by lane; four registers, 256 bytes apart, keep the multiplier busy.
+// lane by lane; four registers, 256 bytes apart, keep the multiplier busy. `n` is at
+// least 256, as is the user data's 2048.
 #define WK_WIDE_FOLD __attribute__((target("avx512f,vpclmulqdq,pclmul,sse2")))
 WK_WIDE_FOLD inline __m512i WideFoldOn(__m512i x, FoldConstants k, __m512i next) {
     const auto low = std::int64_t(k.low), high = std::int64_t(k.high);
@@ -111,7 +112,6 @@ WK_WIDE_FOLD inline __m512i WideFoldOn(__m512i x, FoldConstants k, __m512i next)
 }
 
 WK_WIDE_FOLD std::uint32_t EdcByWideFolding(std::uint32_t crc, const std::uint8_t* p, std::size_t n) {
-    if (n < 256) return EdcByFolding(crc, p, n);
     const auto* block = reinterpret_cast<const __m512i*>(p);
     const std::size_t blocks = n / 64, inFours = blocks / 4 * 4;
     __m512i a[4] = {_mm512_xor_si512(_mm512_loadu_si512(block), _mm512_zextsi128_si512(_mm_cvtsi32_si128(int(crc)))),
