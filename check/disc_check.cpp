@@ -467,8 +467,8 @@ Report CheckFolder(const std::string& folder, const FolderSettings& settings) {
     return r;
 }
 
-Report CheckSessionBurn(const std::string& folder, const FolderSettings& settings, const std::string& atipOutput,
-                        std::int64_t nextWritable, int speed) {
+Report CheckSessionBurn(const std::string& folder, const FolderSettings& settings, const BurnSetup& setup,
+                        std::int64_t nextWritable) {
     Report r;
     if (!StartFolderReport(r, folder, "the folder to burn")) return r;
     std::error_code ec;
@@ -477,10 +477,10 @@ Report CheckSessionBurn(const std::string& folder, const FolderSettings& setting
     std::vector<std::string> trail{root};
     WalkFolder(root, "", 0, settings, walk, trail);
     const std::int64_t session = walk.sectors + kIsoOverhead + formats::kRunOutSectors;
-    const std::int64_t leadOut = LeadOutOfBlank(atipOutput).value_or(cd::kEightyMinuteSectors);
+    const std::int64_t leadOut = LeadOutOfBlank(setup.atipOutput).value_or(cd::kEightyMinuteSectors);
     AddSizeFinding(r, session, leadOut - nextWritable, "The new session", "the disc has left",
                    "it does not fit in the space the disc has left");
-    AddBurnFindings(r, atipOutput, speed);
+    AddBurnFindings(r, setup);
     r.layout = LayOutDisc({{1, 1, false, nextWritable - formats::kPregapSectors, formats::kPregapSectors, session}});
     FaultsFirst(r);
     return r;

@@ -24,7 +24,7 @@ enum class Topic {
     FileUnreadable, LinkOutside, LinkLoop, DummyLeftover,
     ImageUnreadable, Track, SingleSession, DataTrackMissing, DataTrackNotXa, VolumeDescriptorMissing,
     FileSystemElsewhere, AudioTrackFormat,
-    Blank, BlankRewritable, SpeedHigh, LateConsoles,
+    Blank, BlankRewritable, SpeedHigh, DriveSpeedHigh, LateConsoles,
 };
 
 struct Finding {
@@ -73,17 +73,23 @@ Report CheckImage(const std::string& path);
 // A folder, or an image file.
 Report CheckPath(const std::string& path, const FolderSettings& settings);
 
-// Before a burn: what the drive says of the blank (cdrecord -atip output; "" when it
-// could not be asked) and the chosen speed (0 = the drive's own choice).
-void AddBurnFindings(Report& report, const std::string& atipOutput, int speed);
+// What a burn is to run with: the drive's answers and the speed chosen.
+struct BurnSetup {
+    std::string atipOutput;        // what the drive says of its blank (-atip); "" when not asked
+    std::vector<int> driveSpeeds;  // the CD write speeds the drive offers, slowest first;
+                                   // empty when it did not say
+    int speed = 0;                 // the speed chosen; 0 is the drive's own choice
+};
+// Before a burn: the blank, the speed, and the consoles that read no CD-R.
+void AddBurnFindings(Report& report, const BurnSetup& setup);
 // Where the blank's lead-out starts, as -atip gives it; nothing when it does not say.
 std::optional<std::int64_t> LeadOutOfBlank(const std::string& atipOutput);
 
 // Before one more session of a multisession disc, what applies to it: whether the
 // folder's session fits the space the disc has left after `nextWritable` (the blank's
 // lead-out from -atip, else an 80-minute disc), the blank and the speed.
-Report CheckSessionBurn(const std::string& folder, const FolderSettings& settings, const std::string& atipOutput,
-                        std::int64_t nextWritable, int speed);
+Report CheckSessionBurn(const std::string& folder, const FolderSettings& settings, const BurnSetup& setup,
+                        std::int64_t nextWritable);
 
 // The topic as JSON names it ("main-binary-unscrambled").
 std::string TopicName(Topic topic);

@@ -18,7 +18,7 @@ constexpr const char* kTopicNames[] = {
     "file-unreadable", "link-outside", "link-loop", "dummy-leftover",
     "image-unreadable", "track", "single-session", "data-track-missing", "data-track-not-xa", "volume-descriptor-missing",
     "file-system-elsewhere", "audio-track-format",
-    "blank", "blank-rewritable", "speed-high", "late-consoles",
+    "blank", "blank-rewritable", "speed-high", "drive-speed-high", "late-consoles",
 };
 static_assert(std::size(kTopicNames) == static_cast<std::size_t>(Topic::LateConsoles) + 1);
 

@@ -3,6 +3,8 @@
 #include "services/commands.h"
 #include "services/text.h"
 
+#include <algorithm>
+#include <regex>
 #include <sstream>
 
 namespace wk {
@@ -59,6 +61,44 @@ std::string DriveIdentification(const std::string& entry) {
     std::string identification = entry.substr(0, entry.find(std::string(kEntryBlanks, ' ')));
     identification.erase(identification.find_last_not_of(' ') + 1);
     return identification;
+}
+
+std::vector<int> ReadWriteSpeeds(const std::string& prcapOutput) {
+    static const std::regex kSpeed(R"(Write speed # *\d+:.*\(CD +(\d{1,3})x)");
+    std::vector<int> speeds;
+    std::istringstream lines(prcapOutput);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, kSpeed) && std::stoi(m[1].str()) > 0) speeds.push_back(std::stoi(m[1].str()));
+    }
+    std::sort(speeds.begin(), speeds.end());
+    speeds.erase(std::unique(speeds.begin(), speeds.end()), speeds.end());
+    return speeds;
+}
+
+std::optional<double> ReadWriteStartSpeed(const std::string& writeOutput) {
+    static const std::regex kStart(R"(Starting to write CD/DVD at speed +(\d{1,4}(\.\d+)?))");
+    std::smatch m;
+    if (!std::regex_search(writeOutput, m, kStart)) return std::nullopt;
+    return std::stod(m[1].str());
+}
+
+std::optional<DriveSpeeds> AskDriveSpeeds(Runner& runner, const ToolRegistry& tools, const std::string& device) {
+    RunOptions hidden;
+    hidden.window = ConsoleWindow::Hidden;
+    hidden.capture = true;
+    DriveSpeeds drive{device, {}, {}};
+    if (drive.device.empty()) {
+        const DriveScan scan = ReadDriveScan(runner.run(BusScan(tools), hidden).output);
+        if (scan.entries.empty()) return std::nullopt;
+        drive.device = DriveAddress(scan.entries.front());
+        drive.identification = DriveIdentification(scan.entries.front());
+    }
+    const RunResult answer = runner.run(SpeedQuery(tools, drive.device), hidden);
+    if (!answer.succeeded()) return std::nullopt;
+    drive.speeds = ReadWriteSpeeds(answer.output);
+    if (drive.speeds.empty()) return std::nullopt;
+    return drive;
 }
 
 bool SelectBurner(JobContext& ctx, SessionOptions& options) {

@@ -24,6 +24,7 @@
 #include "formats/output_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -77,21 +78,24 @@ RunOptions Captured(ConsoleWindow window) {
     return options;
 }
 
-// What the drive says of its blank (-atip), or "" when it could not be asked.
-std::string AskTheBlank(JobContext& ctx, const SessionOptions& options) {
+// What the burn is to run with: what the drive says of its blank (-atip, "" when it
+// could not be asked) and of its write speeds (-prcap), and the speed chosen.
+check::BurnSetup AskTheDrive(JobContext& ctx, const SessionOptions& options) {
     const RunResult blank = ctx.run(BlankQuery(ctx.tools, options.burnerDevice), Captured(ConsoleWindow::Hidden));
-    return blank.succeeded() ? blank.output : "";
+    const RunResult speeds = ctx.run(SpeedQuery(ctx.tools, options.burnerDevice), Captured(ConsoleWindow::Hidden));
+    return {blank.succeeded() ? blank.output : "", speeds.succeeded() ? ReadWriteSpeeds(speeds.output) : std::vector<int>{},
+            std::atoi(options.burnSpeed.c_str())};
 }
 
 // The disc check offered before a burn: the folder (as the preparation left it) or the
-// image, with what the drive says of its blank and the chosen speed. False when the
-// user stops the burn on its report.
+// image, with what the drive says and the chosen speed. False when the user stops the
+// burn on its report.
 bool CheckBeforeBurn(JobContext& ctx, const SessionOptions& options, bool image) {
     return ctx.ui.offerDiscCheck([&] {
         check::Report report =
             image ? check::CheckImage(options.imageFile)
                   : check::CheckFolder(options.selfbootFolder, check::FolderSettingsOf(options));
-        check::AddBurnFindings(report, AskTheBlank(ctx, options), std::atoi(options.burnSpeed.c_str()));
+        check::AddBurnFindings(report, AskTheDrive(ctx, options));
         return report;
     });
 }
@@ -106,19 +110,52 @@ bool GoOnWithImage(JobContext& ctx, const SessionOptions& options) {
 // `nextWritable`. False when the user stops the burn on its report.
 bool CheckBeforeSession(JobContext& ctx, const SessionOptions& options, std::int64_t nextWritable) {
     return ctx.ui.offerDiscCheck([&] {
-        return check::CheckSessionBurn(options.selfbootFolder, check::FolderSettingsOf(options), AskTheBlank(ctx, options),
-                                       nextWritable, std::atoi(options.burnSpeed.c_str()));
+        return check::CheckSessionBurn(options.selfbootFolder, check::FolderSettingsOf(options),
+                                       AskTheDrive(ctx, options), nextWritable);
     });
 }
 
-// A write to the disc, its output live. A run that fails ends the job with the error,
-// offering the recorder's own words.
-bool WriteToDisc(JobContext& ctx, const Command& command) {
-    const RunResult result = ctx.run(command, Captured(ConsoleWindow::Shown));
-    if (result.succeeded()) return true;
-    ctx.ui.toolFailed("Sorry, there was an error writing the CD.", "CDRecord", result.output);
-    return false;
-}
+// The writes of one burn, their output live. A run that fails ends the job with the
+// error, offering the recorder's own words. The speed each write ran at is kept, so that
+// the job can say when the drive did not burn at the speed chosen.
+class DiscWriter {
+public:
+    DiscWriter(JobContext& ctx, const SessionOptions& options) : ctx_(ctx), options_(options) {}
+
+    bool write(const Command& command) {
+        const RunResult result = ctx_.run(command, Captured(ConsoleWindow::Shown));
+        if (!result.succeeded()) {
+            ctx_.ui.toolFailed("Sorry, there was an error writing the CD.", "CDRecord", result.output);
+            return false;
+        }
+        if (const std::optional<double> used = ReadWriteStartSpeed(result.output);
+            used && std::find(used_.begin(), used_.end(), *used) == used_.end())
+            used_.push_back(*used);
+        return true;
+    }
+
+    // After the last write: a warning when a write ran at another speed than the one
+    // chosen (nothing when the drive was left to choose).
+    void reportSpeed() const {
+        const int chosen = std::atoi(options_.burnSpeed.c_str());
+        if (chosen <= 0) return;
+        std::string other;
+        for (const double used : used_) {
+            if (std::abs(used - chosen) < 0.5) continue;
+            char text[32];
+            std::snprintf(text, sizeof text, "%gx", used);
+            other += (other.empty() ? "" : " and ") + std::string(text);
+        }
+        if (!other.empty())
+            ctx_.ui.message(MessageKind::Warning, "The drive wrote this disc at " + other + ", not at the " +
+                                                      std::to_string(chosen) + "x chosen.");
+    }
+
+private:
+    JobContext& ctx_;
+    const SessionOptions& options_;
+    std::vector<double> used_;
+};
 
 // The disc's multisession information; nothing after the recorder's failure, when the
 // user has been told (the question, and on Yes the recorder's answer).
@@ -262,6 +299,7 @@ JobResult Burn_AudioData_CD(JobContext& ctx, SessionOptions& options) {
     return RunJob(ctx, "Burn_AudioData_CD", kModule, [&] {
         DeclareBurnSteps(ctx, options, {kWritingAudio, kWritingData});
         if (!SelectBurner(ctx, options)) return JobResult::Ended;
+        DiscWriter writer(ctx, options);
         selfboot::FolderRestore restore(options.selfbootFolder, ctx.workFolder);
         if (auto end = PrepareSelfbootFolder(ctx, options)) return *end;
         const bool laterDummy = options.addDummyFile && options.burnCddaTracks;
@@ -279,7 +317,7 @@ JobResult Burn_AudioData_CD(JobContext& ctx, SessionOptions& options) {
         else tracks = {ctx.tools.path(DataFile::AudioTrack)};
         PlannedDisc plan{PlannedAudio(tracks), true};  // before the CDDA work files go
         ctx.step(kWritingAudio);
-        const bool written = WriteToDisc(ctx, AudioSessionWrite(ctx.tools, options.burnerDevice, options.burnSpeed, tracks));
+        const bool written = writer.write(AudioSessionWrite(ctx.tools, options.burnerDevice, options.burnSpeed, tracks));
         if (options.burnCddaTracks) RemoveCddaWorkFolder(ctx);
         if (!written) return JobResult::Failed;
 
@@ -295,10 +333,11 @@ JobResult Burn_AudioData_CD(JobContext& ctx, SessionOptions& options) {
             options, {FolderIsoUse::SecondSession, ctx.workFile("data02.iso"), info->sessionOffset, {}});
         if (!BuildIso(ctx, image)) return JobResult::Failed;
         ctx.step(kWritingData);
-        if (!WriteToDisc(ctx, SelfbootDataWrite(ctx.tools, options.burnerDevice, options.burnSpeed, image.output,
+        if (!writer.write(SelfbootDataWrite(ctx.tools, options.burnerDevice, options.burnSpeed, image.output,
                                                 SessionEnd::LastSession)))
             return JobResult::Failed;
         plan.tracks.push_back({false, info->nextWritable, image.output, 2});
+        writer.reportSpeed();
         if (!VerifiedWhenAsked(ctx, options, plan)) return JobResult::Failed;
         restore.Keep();
         if (ctx.ui.ask(MessageKind::Information,
@@ -314,6 +353,7 @@ JobResult Burn_DataData_CD(JobContext& ctx, SessionOptions& options) {
     return RunJob(ctx, "Burn_DataData_CD", kModule, [&] {
         DeclareBurnSteps(ctx, options, {kWritingFirst, kWritingSecond});
         if (!SelectBurner(ctx, options)) return JobResult::Ended;
+        DiscWriter writer(ctx, options);
         selfboot::FolderRestore restore(options.selfbootFolder, ctx.workFolder);
         if (auto end = PrepareSelfbootFolder(ctx, options)) return *end;
         if (!GoOnWithFolder(ctx, options, options.addDummyFile ? check::DummyUse::Replaced : check::DummyUse::Leftover))
@@ -330,13 +370,14 @@ JobResult Burn_DataData_CD(JobContext& ctx, SessionOptions& options) {
         if (ShowFailure(ctx.ui, CreateISOHeader(image.output, ipbin::IpBinPath(options.selfbootFolder), header)))
             return JobResult::Failed;
         ctx.step(kWritingFirst);
-        if (!WriteToDisc(ctx, SelfbootDataWrite(ctx.tools, options.burnerDevice, options.burnSpeed, image.output,
+        if (!writer.write(SelfbootDataWrite(ctx.tools, options.burnerDevice, options.burnSpeed, image.output,
                                                 SessionEnd::MoreSessions)))
             return JobResult::Failed;
         ctx.step(kWritingSecond);
-        if (!WriteToDisc(ctx, SelfbootDataWrite(ctx.tools, options.burnerDevice, options.burnSpeed, header,
+        if (!writer.write(SelfbootDataWrite(ctx.tools, options.burnerDevice, options.burnSpeed, header,
                                                 SessionEnd::LastSession)))
             return JobResult::Failed;
+        writer.reportSpeed();
         if (!VerifiedWhenAsked(ctx, options, {{{false, 0, image.output, 1}, {false, -1, header, 2}}, true}))
             return JobResult::Failed;
         restore.Keep();
@@ -353,6 +394,7 @@ JobResult Burn_Multisession_CD(JobContext& ctx, SessionOptions& options) {
     return RunJob(ctx, "Burn_Multisession_CD", kModule, [&] {
         DeclareBurnSteps(ctx, options, {kBuildingIso, kWritingData});
         if (!SelectBurner(ctx, options)) return JobResult::Ended;
+        DiscWriter writer(ctx, options);
         const std::string answer =
             ctx.run(MultisessionQuery(ctx.tools, options.burnerDevice), Captured(ConsoleWindow::Hidden)).output;
         const std::optional<MultisessionInfo> info = ReadMultisessionAnswer(answer);
@@ -382,8 +424,9 @@ JobResult Burn_Multisession_CD(JobContext& ctx, SessionOptions& options) {
                          false};
         plan.tracks.push_back({false, blank ? 0 : info->nextWritable, image.output});
         ctx.step(kWritingData);
-        if (!WriteToDisc(ctx, MultisessionWrite(ctx.tools, options.burnerDevice, options.burnSpeed, image.output)))
+        if (!writer.write(MultisessionWrite(ctx.tools, options.burnerDevice, options.burnSpeed, image.output)))
             return JobResult::Failed;
+        writer.reportSpeed();
         if (!VerifiedWhenAsked(ctx, options, plan)) return JobResult::Failed;
         if (ctx.ui.ask(MessageKind::Information,
                        "The multisession CD was successfully written.\r\nDo you want to delete the burned CD image?"))
@@ -400,6 +443,7 @@ JobResult BurnDiscJuggler(JobContext& ctx, SessionOptions& options) {
     if (!GoOnWithImage(ctx, options)) return JobResult::Failed;
     if (!SelectBurner(ctx, options)) return JobResult::Ended;
     if (!CheckBeforeBurn(ctx, options, true)) return JobResult::Ended;
+    DiscWriter writer(ctx, options);
     DiscJugglerPlan plan;
     try {
         plan = PlanDiscJugglerBurn(options.imageFile);
@@ -432,7 +476,7 @@ JobResult BurnDiscJuggler(JobContext& ctx, SessionOptions& options) {
         return JobResult::Failed;
     }
     ctx.step(kWritingFirst);
-    if (!WriteToDisc(ctx, RippedSessionWrite(ctx.tools, options.burnerDevice, options.burnSpeed, first,
+    if (!writer.write(RippedSessionWrite(ctx.tools, options.burnerDevice, options.burnSpeed, first,
                                              plan.audio ? RippedSession::FirstAudio : RippedSession::FirstData)))
         return JobResult::Failed;
     // The data session boots only where it was built to lie.
@@ -447,11 +491,12 @@ JobResult BurnDiscJuggler(JobContext& ctx, SessionOptions& options) {
         return JobResult::Failed;
     }
     ctx.step(kWritingSecond);
-    if (!WriteToDisc(ctx, RippedSessionWrite(ctx.tools, options.burnerDevice, options.burnSpeed, {second},
+    if (!writer.write(RippedSessionWrite(ctx.tools, options.burnerDevice, options.burnSpeed, {second},
                                              RippedSession::Second)))
         return JobResult::Failed;
     PlannedDisc written{plan.audio ? PlannedAudio(first) : std::vector<PlannedTrack>{{false, 0, first[0], 1}}, true};
     written.tracks.push_back({false, plan.dataStart, second, 2});
+    writer.reportSpeed();
     if (!VerifiedWhenAsked(ctx, options, written)) return JobResult::Failed;
     // The ripped tracks of a good burn stay unless the user deletes them; a failed burn
     // takes them with it.
@@ -530,10 +575,12 @@ JobResult BurnImage(JobContext& ctx, SessionOptions& options, const char* proced
         if (!GoOnWithImage(ctx, options)) return JobResult::Failed;
         if (!SelectBurner(ctx, options)) return JobResult::Ended;
         if (!CheckBeforeBurn(ctx, options, true)) return JobResult::Ended;
+        DiscWriter writer(ctx, options);
         ctx.step(writing);
-        if (!WriteToDisc(ctx, ImageWrite(ctx.tools, options.burnerDevice, options.burnSpeed, options.imageFile, kind,
+        if (!writer.write(ImageWrite(ctx.tools, options.burnerDevice, options.burnSpeed, options.imageFile, kind,
                                          options.multisession != 0)))
             return JobResult::Failed;
+        writer.reportSpeed();
         if (plan && !VerifiedWhenAsked(ctx, options, *plan)) return JobResult::Failed;
         ctx.ui.message(MessageKind::Information, done);
         return JobResult::Succeeded;

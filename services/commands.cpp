@@ -150,6 +150,10 @@ Command BlankQuery(const ToolRegistry& tools, const std::string& device) {
     return {tools.path(Tool::Recorder), {"dev=" + device, "-atip"}};
 }
 
+Command SpeedQuery(const ToolRegistry& tools, const std::string& device) {
+    return {tools.path(Tool::Recorder), {"dev=" + device, "-prcap"}};
+}
+
 Command TocQuery(const ToolRegistry& tools, const std::string& device) {
     return {tools.path(Tool::Recorder), {"dev=" + device, "-toc"}};
 }

@@ -83,6 +83,8 @@ Command BusScan(const ToolRegistry& tools);
 Command MultisessionQuery(const ToolRegistry& tools, const std::string& device);
 // What the drive says of its blank, for the disc check before a burn: dev=DEVICE -atip.
 Command BlankQuery(const ToolRegistry& tools, const std::string& device);
+// The drive's capabilities, for its write speeds: dev=DEVICE -prcap.
+Command SpeedQuery(const ToolRegistry& tools, const std::string& device);
 // The disc's table of contents, for the check after a burn: dev=DEVICE -toc.
 Command TocQuery(const ToolRegistry& tools, const std::string& device);
 // Data sectors FIRST to FIRST+COUNT-1 read back into OUT, 2048 bytes each (readom

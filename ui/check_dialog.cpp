@@ -30,7 +30,8 @@ int Rank(const check::Finding& f) {
     switch (f.topic) {
     case Topic::Blank:
     case Topic::BlankRewritable: return 1;
-    case Topic::SpeedHigh: return 2;
+    case Topic::SpeedHigh:
+    case Topic::DriveSpeedHigh: return 2;
     case Topic::LateConsoles: return 3;
     default: return 4;
     }

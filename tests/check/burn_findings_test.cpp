@@ -33,7 +33,7 @@ const wk::check::Finding* Find(const Report& r, Topic topic) {
 TEST(BurnFindings, TheBlankTheSpeedAndTheLateConsoles) {
     vrtest::VirtualDrive drive;
     Report cdr;
-    wk::check::AddBurnFindings(cdr, Atip(drive, "cdr"), 4);
+    wk::check::AddBurnFindings(cdr, {Atip(drive, "cdr"), {4, 8, 16}, 4});
     ASSERT_NE(Find(cdr, Topic::Blank), nullptr);
     EXPECT_EQ(Find(cdr, Topic::Blank)->severity, Severity::Info);
     EXPECT_EQ(Find(cdr, Topic::SpeedHigh), nullptr);
@@ -41,7 +41,7 @@ TEST(BurnFindings, TheBlankTheSpeedAndTheLateConsoles) {
     EXPECT_TRUE(cdr.Boots());  // warnings, never refusals
 
     Report cdrw;
-    wk::check::AddBurnFindings(cdrw, Atip(drive, "cdrw"), 48);
+    wk::check::AddBurnFindings(cdrw, {Atip(drive, "cdrw"), {}, 48});
     ASSERT_NE(Find(cdrw, Topic::BlankRewritable), nullptr);
     EXPECT_EQ(Find(cdrw, Topic::BlankRewritable)->severity, Severity::Warning);
     EXPECT_NE(Find(cdrw, Topic::BlankRewritable)->text.find("CD-RW"), std::string::npos);
@@ -56,9 +56,40 @@ TEST(BurnFindings, TheBlankTheSpeedAndTheLateConsoles) {
 
     // A drive that could not be asked.
     Report unknown;
-    wk::check::AddBurnFindings(unknown, "", 0);
+    wk::check::AddBurnFindings(unknown, {"", {}, 0});
     EXPECT_EQ(Find(unknown, Topic::Blank)->severity, Severity::Warning);
     EXPECT_NE(Find(unknown, Topic::SpeedHigh), nullptr);
+}
+
+// The drive's own slowest speed: above 8x it is a warning of its own, which says so when
+// the drive cannot burn as slowly as chosen.
+TEST(BurnFindings, TheDrivesSlowestSpeed) {
+    const struct {
+        std::vector<int> driveSpeeds;
+        int speed;
+        const char* says;  // nullptr: no finding
+    } cases[] = {
+        {{4, 8, 16, 48}, 8, nullptr},
+        {{8, 16}, 4, nullptr},
+        {{}, 8, nullptr},  // the drive did not say
+        {{16, 24, 48}, 8, "This drive writes no slower than 16x, so it burns at 16x and not at the 8x chosen: "},
+        {{16, 24, 48}, 24, "This drive writes no slower than 16x: "},
+        {{10}, 0, "This drive writes no slower than 10x: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.driveSpeeds.size() << " speeds, " << c.speed << "x chosen");
+        Report r;
+        wk::check::AddBurnFindings(r, {"", c.driveSpeeds, c.speed});
+        const wk::check::Finding* f = Find(r, Topic::DriveSpeedHigh);
+        if (!c.says) {
+            EXPECT_EQ(f, nullptr) << f->text;
+            continue;
+        }
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->severity, Severity::Warning);
+        EXPECT_EQ(f->text.rfind(c.says, 0), 0u) << f->text;
+        EXPECT_TRUE(r.Boots());
+    }
 }
 
 // One more session: the room is what the blank's lead-out (from -atip) leaves after the
@@ -72,14 +103,14 @@ TEST(BurnFindings, TheNextSessionAndTheRoomLeft) {
     fs::create_directories(folder);
     std::ofstream(folder / "DATA.BIN") << std::string(4 * 2048, 'd');
 
-    const Report fits = wk::check::CheckSessionBurn(folder.string(), {}, atip, 20000, 4);
+    const Report fits = wk::check::CheckSessionBurn(folder.string(), {}, {atip, {}, 4}, 20000);
     EXPECT_TRUE(fits.ShouldBoot()) << wk::check::ReportText(fits);
     EXPECT_NE(Find(fits, Topic::DiscSize)->text.find("339,849 sectors the disc has left"), std::string::npos)
         << Find(fits, Topic::DiscSize)->text;
     EXPECT_NE(Find(fits, Topic::Blank), nullptr);
     EXPECT_NE(Find(fits, Topic::LateConsoles), nullptr);
 
-    const Report full = wk::check::CheckSessionBurn(folder.string(), {}, atip, 359849 - 100, 4);
+    const Report full = wk::check::CheckSessionBurn(folder.string(), {}, {atip, {}, 4}, 359849 - 100);
     EXPECT_FALSE(full.Boots());
     EXPECT_EQ(full.Verdict(), "This disc will not boot: it does not fit in the space the disc has left.");
     EXPECT_EQ(full.findings.front().topic, Topic::DiscTooLarge);

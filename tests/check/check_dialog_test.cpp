@@ -92,7 +92,7 @@ TEST(CheckDialog, BeforeABurnEveryWarningIsReadable) {
     // A name the ISO builder changes gives one more warning of the folder's own.
     cditest::WriteFile(folder / "read me first.txt", {'h', 'i'});
     wk::check::Report report = wk::check::CheckFolder(folder.string(), {});
-    wk::check::AddBurnFindings(report, kRewritableAtip, 48);
+    wk::check::AddBurnFindings(report, {kRewritableAtip, {16, 24, 48}, 48});
     CheckDialog dialog(report, true);
     EXPECT_EQ(dialog.findChild<QLabel*>("lblVerdict")->text().toStdString(),
               "This disc may not boot: the blank in the drive is a CD-RW, which most consoles do not read.");
@@ -112,11 +112,13 @@ TEST(CheckDialog, BeforeABurnEveryWarningIsReadable) {
     };
     const int blank = place("The blank in the drive is a CD-RW");
     const int speed = place("The speed 48x is high");
+    const int slowest = place("This drive writes no slower than 16x");
     const int late = place("Consoles made late in production");
     EXPECT_EQ(blank, 0);
     EXPECT_EQ(speed, 1);
-    EXPECT_EQ(late, 2);
-    for (std::size_t i = 3; i < shown.size(); ++i)
+    EXPECT_EQ(slowest, 2);
+    EXPECT_EQ(late, 3);
+    for (std::size_t i = 4; i < shown.size(); ++i)
         for (const wk::check::Finding& f : report.findings)
             if (f.text == shown[i] && i + 1 < shown.size())
                 for (const wk::check::Finding& g : report.findings)

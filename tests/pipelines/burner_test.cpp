@@ -74,6 +74,27 @@ struct BurnerSetup {
     }
 };
 
+// The drive's write speeds as wodim's -prcap lists them (the virtual drive's 48x down to
+// 4x, or down to 16x only), for the drive the scan finds first or for a named one.
+TEST(DriveSpeeds, FromTheRecordersCapabilities) {
+    BurnerSetup scanned(true);
+    const auto found = AskDriveSpeeds(scanned.runner, scanned.ctx.tools, "");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->device, scanned.drive.device());
+    EXPECT_FALSE(found->identification.empty());
+    EXPECT_EQ(found->speeds, (std::vector<int>{4, 8, 16, 24, 32, 40, 48}));
+
+    scanned.drive.setFault("min-speed:16");
+    scanned.drive.applyToProcess();
+    const auto fast = AskDriveSpeeds(scanned.runner, scanned.ctx.tools, scanned.drive.device());
+    ASSERT_TRUE(fast);
+    EXPECT_EQ(fast->speeds, (std::vector<int>{16, 24, 32, 40, 48}));
+
+    BurnerSetup none(false);
+    EXPECT_FALSE(AskDriveSpeeds(none.runner, none.ctx.tools, ""));
+    EXPECT_FALSE(AskDriveSpeeds(none.runner, none.ctx.tools, "/dev/sr0"));
+}
+
 TEST(SelectBurner, ChoosesTheDriveTheUserPicks) {
     const struct {
         const char* name;

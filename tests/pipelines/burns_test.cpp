@@ -142,6 +142,29 @@ TEST_F(BurnJobs, TheDiscCheckBeforeABurn) {
     EXPECT_TRUE(Contains(fresh.msinfo(), "Cannot read session offset")) << "a refused report burned the disc";
 }
 
+// A drive that writes no slower than 16x: the check before the burn says so, and after
+// the burn the job says that both sessions went at 16x and not at the 8x chosen, once.
+TEST_F(BurnJobs, ADriveThatWritesNoSlowerThan16x) {
+    vrtest::VirtualDrive fast;
+    fast.setFault("min-speed:16");
+    Fresh(fast, {true});
+    ui.discCheckAnswers = {true};
+    options.discFormat = DiscFormat::DataData;
+    options.burnSpeed = "8";
+    ASSERT_EQ(Burn_DataData_CD(*ctx, options), JobResult::Succeeded);
+    ASSERT_EQ(ui.discReports.size(), 1u);
+    const check::Finding* slowest = nullptr;
+    for (const check::Finding& f : ui.discReports[0].findings)
+        if (f.topic == check::Topic::DriveSpeedHigh) slowest = &f;
+    ASSERT_NE(slowest, nullptr) << check::ReportText(ui.discReports[0]);
+    EXPECT_EQ(slowest->severity, check::Severity::Warning);
+    EXPECT_TRUE(Contains(slowest->text, "no slower than 16x, so it burns at 16x and not at the 8x chosen"))
+        << slowest->text;
+    EXPECT_FALSE(ui.discReports[0].Has(check::Topic::SpeedHigh));  // 8x itself is slow enough
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"The drive wrote this disc at 16x, not at the 8x chosen.",
+                                                    kVerified, kClosing}));
+}
+
 TEST_F(BurnJobs, DataDataDisc) {
     for (const bool bootsectorOnly : {false, true}) {
         SCOPED_TRACE(bootsectorOnly ? "boot sector only" : "IP.BIN in the tree too");
