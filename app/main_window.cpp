@@ -5,6 +5,7 @@
 #include "ui/check_dialog.h"
 #include "app/disc_header_dialog.h"
 #include "app/picture_button.h"
+#include "app/speed_box.h"
 #include "app/startup.h"
 #include "app/twips.h"
 #include "app/wrapped_check_box.h"
@@ -214,13 +215,15 @@ void MainWindow::buildControls() {
     txtCDlabel_->setMaxLength(32);
 
     lblBurnSpeed_ = label("lblBurnSpeed", "Burn speed:", 2400, 1200);
-    cboBurnSpeed_ = new QComboBox(frame1_);
+    cboBurnSpeed_ = new SpeedBox({"1", "2", "4", "6", "8", "12", "16", "24", "32", "40", "48", "56"}, frame1_);
     cboBurnSpeed_->setObjectName("cboBurnSpeed");
+    // The drive of the last burn, or the first one the bus scan finds.
+    cboBurnSpeed_->setDriveLookup(
+        [this] { return AskDriveSpeeds(*runner_, ToolRegistry(AppFolder()), session_.burnerDevice); });
     cboBurnSpeed_->setEditable(true);
     cboBurnSpeed_->setInsertPolicy(QComboBox::NoInsert);
     // A typed speed goes to the recorder as typed: no completion from the list.
     cboBurnSpeed_->setCompleter(nullptr);
-    cboBurnSpeed_->addItems({"1", "2", "4", "6", "8", "12", "16", "24", "32", "40", "48", "56"});
     cboBurnSpeed_->setCurrentText("8");
     cboBurnSpeed_->setGeometry(twipRect(2400, 1440, 975, 315));
     lblBurnSpeedX_ = label("lblBurnSpeedX", "x", 3435, 1560);

@@ -29,6 +29,7 @@ class QMenu;
 namespace wk {
 
 class PictureButton;
+class SpeedBox;
 class WrappedCheckBox;
 class UserInteraction;
 
@@ -115,7 +116,7 @@ private:
     QLabel* lblCDlabel_ = nullptr;
     QLineEdit* txtCDlabel_ = nullptr;
     QLabel* lblBurnSpeed_ = nullptr;
-    QComboBox* cboBurnSpeed_ = nullptr;
+    SpeedBox* cboBurnSpeed_ = nullptr;
     QLabel* lblBurnSpeedX_ = nullptr;
     QCheckBox* chkMultisession_ = nullptr;
     QLabel* lblDiscFormat_ = nullptr;

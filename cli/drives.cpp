@@ -13,7 +13,9 @@ const char* const kDrivesHelp =
     "usage: wyvernkiln-cli drives\n"
     "\n"
     "Lists the drives the recorder's bus scan finds, one a line: the name to give\n"
-    "wyvernkiln-cli burn --device, a tab, and the drive's vendor, product and revision.\n"
+    "wyvernkiln-cli burn --device, a tab, the drive's vendor, product and revision, a\n"
+    "tab, and the CD write speeds the drive offers, slowest first (\"4 8 16 24\"; empty\n"
+    "when it does not say). Slow speeds (4x to 8x) burn the discs that consoles read best.\n"
     "\n"
     "Exit status: 0 when a drive was found, 1 when none was (the reason is printed).\n";
 
@@ -26,13 +28,17 @@ int RunDrives(std::span<const std::string> args) {
     RunOptions hidden;
     hidden.window = ConsoleWindow::Hidden;
     hidden.capture = true;
-    const DriveScan scan = ReadDriveScan(runner.run(BusScan(ToolRegistry(ProgramFolder())), hidden).output);
+    const ToolRegistry tools(ProgramFolder());
+    const DriveScan scan = ReadDriveScan(runner.run(BusScan(tools), hidden).output);
     if (scan.aspiFailed) {
         std::fputs("warning: the recorder could not load its driver\n", stderr);
         return kExitFailed;
     }
     for (const std::string& entry : scan.entries) {
-        std::printf("%s\t%s\n", DriveAddress(entry).c_str(), DriveIdentification(entry).c_str());
+        std::string speeds;
+        if (const auto drive = AskDriveSpeeds(runner, tools, DriveAddress(entry)))
+            for (const int speed : drive->speeds) speeds += (speeds.empty() ? "" : " ") + std::to_string(speed);
+        std::printf("%s\t%s\t%s\n", DriveAddress(entry).c_str(), DriveIdentification(entry).c_str(), speeds.c_str());
     }
     if (scan.failure) std::fprintf(stderr, "warning: a line of the bus scan could not be read: %s\n", scan.failure->what());
     if (scan.entries.empty()) {

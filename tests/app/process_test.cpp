@@ -7,6 +7,7 @@
 #include "tests/support/bootable_folder.h"
 #include "virtual_drive.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -268,6 +269,40 @@ TEST_F(ProcessInTheWindow, IsoImageBurnedOntoTheVirtualDrive) {
     EXPECT_EQ(consoles.back().rfind("$ " + app.str() + "/tools/cdrecord -v gracetime=2 driveropts=burnfree -eject dev=", 0),
               0u)
         << consoles.back();
+}
+
+// The speed list: the fixed speeds until it is first opened (from the keyboard), then
+// those and the drive's (real wodim's -prcap on the virtual drive, which here writes
+// only at 52x), the drive's in bold; what the box holds stays.
+TEST_F(ProcessInTheWindow, TheSpeedListHoldsTheDrivesSpeeds) {
+    vrtest::VirtualDrive drive;
+    drive.setFault("min-speed:52");
+    drive.applyToProcess();
+    fs::remove(app / "tools" / "cdrecord");
+    fs::create_symlink(fs::path(WK_TEST_APP_DIR) / "tools" / "cdrecord", app / "tools" / "cdrecord");
+    window->cdRecordClicked();
+    auto* speed = get<QComboBox>("cboBurnSpeed");
+    const auto items = [speed] {
+        QStringList texts;
+        for (int k = 0; k < speed->count(); ++k) texts << speed->itemText(k);
+        return texts.join(' ').toStdString();
+    };
+    EXPECT_EQ(items(), "1 2 4 6 8 12 16 24 32 40 48 56");
+    speed->setCurrentText("8");
+    speed->setFocus();
+    QTest::keyClick(speed, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([speed] { return speed->view()->isVisible(); }));
+    if (const QString dir = qEnvironmentVariable("WK_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QTest::qWait(200);  // the list drawn
+        Picture(window.get(), dir + "/speed-list.png");
+    }
+    EXPECT_EQ(items(), "1 2 4 6 8 12 16 24 32 40 48 52 56");
+    EXPECT_TRUE(speed->itemData(speed->findText("52"), Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(speed->itemData(speed->findText("56"), Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(speed->currentText(), "8");
+    EXPECT_EQ(window->session().burnSpeed, "8");
+    EXPECT_TRUE(speed->toolTip().endsWith(" writes at 52x.")) << speed->toolTip().toStdString();
+    QTest::keyClick(speed->view(), Qt::Key_Escape);
 }
 
 }  // namespace

@@ -40,9 +40,11 @@ protected:
 TEST_F(CliBurn, DrivesListsWhatTheScanFinds) {
     const ProcessResult found = Cli({"drives"});
     EXPECT_EQ(found.status, 0) << found.err;
-    // By its device name, which spares wodim's wait on a bus address, and the revision
-    // that only the bus scan reads.
-    EXPECT_EQ(found.out, drive.device() + "\tWKVIRT   Virtual CD-RW    1.00\n");
+    // By its device name, which spares wodim's wait on a bus address, the revision that
+    // only the bus scan reads, and the write speeds of wodim's -prcap.
+    EXPECT_EQ(found.out, drive.device() + "\tWKVIRT   Virtual CD-RW    1.00\t4 8 16 24 32 40 48\n");
+    drive.setFault("min-speed:16");
+    EXPECT_EQ(Cli({"drives"}).out, drive.device() + "\tWKVIRT   Virtual CD-RW    1.00\t16 24 32 40 48\n");
     drive.setPresent(false);
     const ProcessResult none = Cli({"drives"});
     EXPECT_EQ(none.status, 1);

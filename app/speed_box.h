@@ -1,0 +1,37 @@
+// The burn-speed box: an editable list of speeds, the fixed ones and those the drive
+// offers. The drive is asked when the list first opens rather than at start-up, so that
+// only a user who picks a speed waits for the recorder.
+#pragma once
+
+#include "pipelines/burner.h"
+
+#include <QComboBox>
+
+#include <functional>
+#include <optional>
+
+namespace wk {
+
+class SpeedBox : public QComboBox {
+    Q_OBJECT
+public:
+    // `fixed`: the speeds the list always holds, slowest first.
+    SpeedBox(const QStringList& fixed, QWidget* parent);
+
+    // Asked before the list opens. Until it names a drive it is asked at every opening,
+    // since a drive may have been plugged in since; after that the list keeps its speeds.
+    void setDriveLookup(std::function<std::optional<DriveSpeeds>()> lookup) { lookup_ = std::move(lookup); }
+
+    // The fixed speeds and the drive's, each once, slowest first, the drive's in bold; the
+    // box's tooltip names the drive and its speeds. The text in the box stays as it is.
+    void showDriveSpeeds(const DriveSpeeds& drive);
+
+    void showPopup() override;
+
+private:
+    QStringList fixed_;
+    std::function<std::optional<DriveSpeeds>()> lookup_;
+    bool driveKnown_ = false;
+};
+
+}  // namespace wk
