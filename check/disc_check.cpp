@@ -595,9 +595,15 @@ Report CheckImage(const std::string& path) {
         r.layout = LayOutDisc({});
         return r;
     }
+    const bool gdRom = disc.kind == ImageKind::GdRom;
+    // A GD-ROM's reader gives its low-density tracks as session 1, the high-density ones as 2.
+    const auto sessionWords = [gdRom](int session) {
+        if (!gdRom) return "Session " + std::to_string(session);
+        return std::string(session == 1 ? "Low-density area" : "High-density area");
+    };
     for (const TrackExtent& t : disc.tracks)
         Add(r, Severity::Info, Topic::Track,
-            "Session " + std::to_string(t.session) + ", track " + std::to_string(t.number) + ": " + KindWords(t.kind) +
+            sessionWords(t.session) + ", track " + std::to_string(t.number) + ": " + KindWords(t.kind) +
                 ", from sector " + Thousands(t.startLba) + ", " + Thousands(t.length) + " sectors.");
     for (const AudioFileProblem& a : disc.audioProblems)
         Add(r, Severity::Fault, Topic::AudioTrackFormat,
@@ -607,7 +613,6 @@ Report CheckImage(const std::string& path) {
                 "-bit: convert it to 44,100 Hz 16-bit stereo, the only audio a CD holds.",
             "an audio track is not CD audio");
 
-    const bool gdRom = disc.kind == ImageKind::GdRom;
     const BootMedium medium = gdRom ? BootMedium::GdRom : BootMedium::CdRom;
     // A GD-ROM boots from its high-density area, whatever sessions a CD-R would need.
     if (!gdRom && disc.kind == ImageKind::Iso)

@@ -8,10 +8,16 @@ namespace wk::check {
 
 namespace cd = formats::cd;
 
+namespace {
+constexpr std::int64_t kEightyMinuteEnd = cd::kEightyMinuteSectors - formats::kPregapSectors;
+}
+
+bool EndsAtEightyMinutes(const DiscLayout& layout) { return layout.capacityEnd == kEightyMinuteEnd; }
+
 DiscLayout LayOutDisc(const std::vector<LaidTrack>& tracks, std::int64_t capacityEnd) {
     DiscLayout layout;
     layout.first = -formats::kPregapSectors - cd::kLeadIn;
-    layout.capacityEnd = capacityEnd != 0 ? capacityEnd : cd::kEightyMinuteSectors - formats::kPregapSectors;
+    layout.capacityEnd = capacityEnd != 0 ? capacityEnd : kEightyMinuteEnd;
     std::int64_t end = layout.first;  // after the last area laid so far
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         const LaidTrack& t = tracks[i];

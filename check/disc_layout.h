@@ -27,6 +27,9 @@ struct DiscLayout {
     std::vector<Area> areas;
 };
 
+// Whether the layout's capacity is a CD's 80 minutes (else a GD-ROM's high-density area).
+bool EndsAtEightyMinutes(const DiscLayout& layout);
+
 // One track as the layout needs it: its session, number, kind, where its pregap starts
 // and its whole length with the pregap.
 struct LaidTrack {

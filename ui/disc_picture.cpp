@@ -49,10 +49,13 @@ void Paint(QPainter& p, const check::DiscLayout& layout, int width, int height) 
     int x = 4;
     const int y = height - 16;
     for (const KindLook& look : kLooks) {
+        const QString caption = look.kind == AreaKind::Overflow && !check::EndsAtEightyMinutes(layout)
+                                    ? QStringLiteral("Past the disc's end")
+                                    : QString::fromLatin1(look.caption);
         p.fillRect(x, y, 12, 12, QColor::fromRgb(look.colour));
         p.drawRect(x, y, 12, 12);
-        p.drawText(QPoint(x + 16, y + 11), look.caption);
-        x += 16 + p.fontMetrics().horizontalAdvance(look.caption) + 14;
+        p.drawText(QPoint(x + 16, y + 11), caption);
+        x += 16 + p.fontMetrics().horizontalAdvance(caption) + 14;
     }
 }
 

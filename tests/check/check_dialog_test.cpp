@@ -201,6 +201,7 @@ TEST(CheckDialog, AnOversizedDiscShowsWhatRunsPastTheEnd) {
     const wk::check::Report report = BigFolderReport(dir.path(), 800ull * 1024 * 1024);
     const std::int64_t end = report.layout.end;
     ASSERT_GT(end, 359850);
+    EXPECT_TRUE(wk::check::EndsAtEightyMinutes(report.layout));
     const CheckDialog dialog(report, false);
     ASSERT_TRUE(dialog.savePicture(QString::fromStdString((dir / "disc.png").string())));
     const QImage png(QString::fromStdString((dir / "disc.png").string()), "PNG");
@@ -229,6 +230,14 @@ TEST(CheckDialog, AGdRomIsDrawnToItsOwnEnd) {
 
     const wk::check::Report report = wk::check::CheckImage((dir / "disc.gdi").string());
     ASSERT_TRUE(report.Boots()) << Texts(report);
+    // Its tracks by the GD-ROM's areas, not by the sessions of a CD; its overflow is past
+    // the GD-ROM's end, not past 80 minutes.
+    EXPECT_NE(Texts(report).find("Low-density area, track 1: Mode 1 data, from sector 0,"), std::string::npos)
+        << Texts(report);
+    EXPECT_NE(Texts(report).find("High-density area, track 3: Mode 1 data, from sector 45,000,"), std::string::npos)
+        << Texts(report);
+    EXPECT_EQ(Texts(report).find("Session "), std::string::npos) << Texts(report);
+    EXPECT_FALSE(wk::check::EndsAtEightyMinutes(report.layout));
     const CheckDialog dialog(report, false);
     ASSERT_TRUE(dialog.savePicture(QString::fromStdString((dir / "disc.png").string())));
     const QImage png(QString::fromStdString((dir / "disc.png").string()), "PNG");
