@@ -9,6 +9,7 @@
 #include "pipelines/burns.h"
 #include "selfboot/ip_bin.h"
 #include "tests/support/bootable_folder.h"
+#include "tests/support/folder_snapshot.h"
 #include "tests/support/scripted_interaction.h"
 #include "virtual_drive.h"
 
@@ -543,8 +544,10 @@ TEST_F(BurnJobs, IsoAndCueImages) {
     }
 }
 
-// Every way a burn can go wrong ends with its message and never with a success.
+// Every way a burn can go wrong ends with its message and never with a success, and
+// leaves the user's folder as it was.
 TEST_F(BurnJobs, FailurePaths) {
+    const auto before = Snapshot(folder);
     const std::string writeError = "Sorry, there was an error writing the CD.\r\nDo you want to read the error CDRecord gave?";
     const struct {
         const char* name;
@@ -580,6 +583,7 @@ TEST_F(BurnJobs, FailurePaths) {
             for (std::size_t r = texts[k].find('\r'); r != std::string::npos; r = texts[k].find('\r', r + 1))
                 EXPECT_EQ(texts[k][r + 1], '\n') << texts[k];
         }
+        EXPECT_EQ(Snapshot(folder), before);
     }
 }
 

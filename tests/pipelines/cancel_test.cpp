@@ -5,6 +5,7 @@
 #include "pipelines/burns.h"
 #include "pipelines/images.h"
 #include "selfboot/ip_bin.h"
+#include "tests/support/folder_snapshot.h"
 #include "tests/support/bootable_folder.h"
 #include "tests/support/scripted_interaction.h"
 #include "tests/support/temp_folder.h"
@@ -58,16 +59,6 @@ private:
     int n_;
     int runs_ = 0;
 };
-
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-        if (e.is_regular_file()) {
-            std::ifstream in(e.path(), std::ios::binary);
-            files[fs::relative(e.path(), folder).string()] = {std::istreambuf_iterator<char>(in), {}};
-        }
-    return files;
-}
 
 std::vector<std::string> Names(const fs::path& folder) {
     std::vector<std::string> names;

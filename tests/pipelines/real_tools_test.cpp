@@ -2,6 +2,7 @@
 // isoinfo, and with stand-in builders that fail or are killed: the folder's IP.BIN is
 // the system area and no file of the tree, and the folder itself never changes.
 #include "tests/pipelines/job_fixture.h"
+#include "tests/support/folder_snapshot.h"
 #include "tests/support/process.h"
 
 #include <sys/stat.h>
@@ -12,17 +13,6 @@ namespace wk::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every file below the folder with its content.
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        files[fs::relative(entry.path(), folder).string()] =
-            entry.is_directory() ? "<folder>" : std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return files;
-}
 
 class BootSectorOnly : public JobFixture {
 protected:
