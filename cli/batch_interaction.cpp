@@ -42,13 +42,17 @@ std::string HowToAnswer(const std::map<std::string, std::string>& options, const
     return option == options.end() ? "" : " (answer with " + option->second + ")";
 }
 
-// The answer to a dialog, or the question it leaves unanswered.
+// The answer to a dialog, or the question it leaves unanswered; with the dialog's
+// prompt, the error that the choice is missing and which option makes it.
 std::string AnswerOf(const std::map<std::string, std::string>& answers, const std::map<std::string, std::string>& options,
-                     const std::string& caption, const std::string& choices) {
+                     const std::string& caption, const std::string& choices, const std::string& prompt = {}) {
     const auto answer = answers.find(caption);
     if (answer != answers.end()) return answer->second;
-    throw UnansweredQuestion(caption + HowToAnswer(options, caption) +
-                             (choices.empty() ? std::string("; the folder holds no files") : "; the choices are:" + choices));
+    const std::string listed = choices.empty() ? std::string("; the folder holds no files") : "; the choices are:" + choices;
+    if (prompt.empty()) throw UnansweredQuestion(caption + HowToAnswer(options, caption) + listed);
+    const auto option = options.find(caption);
+    throw MissingAnswer(prompt + (option == options.end() ? " (" + caption + ")" : " Give it with " + option->second) +
+                        listed);
 }
 
 // The answer as the dialog names it: a name of one of its folders as it is (the dialog
@@ -151,7 +155,7 @@ std::string BatchInteraction::chooseSaveFile(const SaveRequest& request) {
 bool BatchInteraction::selectFile(const FileListDialog& dialog) {
     const std::vector<std::string> folders = FoldersOf(dialog.folder, dialog.moreFolders);
     const std::string answer =
-        AnswerOf(dialogAnswers_, dialogOptions_, dialog.caption, Candidates(folders, dialog.pattern));
+        AnswerOf(dialogAnswers_, dialogOptions_, dialog.caption, Candidates(folders, dialog.pattern), dialog.prompt);
     const std::string how = HowToAnswer(dialogOptions_, dialog.caption);
     const std::string name = NameInFolder(answer, folders);
     if (name.empty()) throw UnansweredQuestion(dialog.caption + ": no file " + answer + how);

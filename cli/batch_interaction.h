@@ -22,6 +22,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A choice the user must make (a dialog with a prompt) that the command line did not
+// give: the run cannot go on. The text is the error, naming the option that answers it.
+class MissingAnswer : public UnansweredQuestion {
+public:
+    using UnansweredQuestion::UnansweredQuestion;
+};
+
 class BatchInteraction : public UserInteraction {
 public:
     struct Streams {
@@ -39,6 +46,7 @@ public:
     void setAssumeYes(bool yes) { assumeYes_ = yes; }
     // The answer to the selection dialog of this caption (a file name of its folder, or
     // a path); how to give it on the command line, for the message when it is missing.
+    // An answered dialog is not shown, nor its prompt.
     void answerDialog(const std::string& caption, std::string answer);
     void describeDialog(const std::string& caption, std::string option);
     // The path the save dialog returns: the command line's output. An existing file is

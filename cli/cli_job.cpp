@@ -59,6 +59,10 @@ int CliJob::run(const std::function<int(JobContext&)>& job) {
     int status = kExitFailed;
     try {
         status = job(context_);
+    } catch (const MissingAnswer& missing) {
+        events_.endLine();
+        std::fprintf(stderr, "error: %s\n", missing.what());
+        return kExitUsage;
     } catch (const UnansweredQuestion& question) {
         events_.endLine();
         std::fprintf(stderr, "wyvernkiln-cli: cannot ask: %s\n", question.what());

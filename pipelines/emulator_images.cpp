@@ -157,7 +157,8 @@ std::string WithoutExtension(const std::string& path) {
 void Deliver(const std::vector<std::string>& staged, const std::vector<std::string>& finals,
              const std::vector<fileio::Replace>& replace, Outputs& made) {
     for (std::size_t i = 0; i < staged.size(); ++i) {
-        if (const int error = fileio::MoveFile(staged[i], finals[i], replace[i])) throw fileError(finals[i], error);
+        if (const int error = fileio::MoveFile(staged[i], finals[i], replace[i]))
+            throw deliveryError(finals[i], error, replace[i]);
         made.add(finals[i]);
     }
 }

@@ -64,7 +64,8 @@ std::string Staged(JobContext& ctx, const Destination& output) {
 // A staged image that cannot be moved goes with the job's other work files.
 void Deliver(JobContext& ctx, const std::string& staged, const Destination& output) {
     ctx.addWorkFile(staged);
-    if (const int error = fileio::MoveFile(staged, output.path, output.replace)) throw fileError(output.path, error);
+    if (const int error = fileio::MoveFile(staged, output.path, output.replace))
+        throw deliveryError(output.path, error, output.replace);
 }
 
 // The ISO of the folder, then the DiscJuggler image of it at `cdi`; each failure shows

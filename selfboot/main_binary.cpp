@@ -299,10 +299,10 @@ DialogResult FindMainBinary(SessionOptions& options, UserInteraction& ui) {
     options.mainBinary = AutomaticMainBinary(folder);
     if (!options.mainBinary.empty()) return DialogResult::OK;
 
-    ui.message(MessageKind::Warning, "Please select the main binary.");
     FileListDialog dialog;
     dialog.caption = kMainBinaryCaption;
     dialog.folder = folder;
+    dialog.prompt = "Please select the main binary.";
     dialog.accept = [&](const std::string& selected) { return AcceptMainBinary(folder, selected, options, ui); };
     return ui.selectFile(dialog) ? DialogResult::OK : DialogResult::Canceled;
 }

@@ -2,7 +2,9 @@
 
 #include "fileio/regular_file.h"
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 namespace wk {
@@ -38,11 +40,12 @@ constexpr ErrorText kErrorTable[] = {
 
 }  // namespace
 
-RuntimeError::RuntimeError(ErrorKind kind, std::int32_t number, std::string description)
+RuntimeError::RuntimeError(ErrorKind kind, std::int32_t number, std::string description, std::string note)
     : std::runtime_error(std::to_string(number) + " - " + description),
       kind_(kind),
       number_(number),
-      description_(std::move(description)) {}
+      description_(std::move(description)),
+      note_(std::move(note)) {}
 
 RuntimeError programError(std::int32_t number) {
     for (const ErrorText& entry : kErrorTable)
@@ -58,10 +61,18 @@ RuntimeError fileError(const std::string& path, int errnoValue) {
     return RuntimeError(ErrorKind::System, errnoValue, fileio::ErrorText(path, errnoValue));
 }
 
+RuntimeError deliveryError(const std::string& path, int errnoValue, fileio::Replace replace) {
+    if (errnoValue != EEXIST || replace != fileio::Replace::Never) return fileError(path, errnoValue);
+    return RuntimeError(ErrorKind::System, errnoValue, std::strerror(errnoValue),
+                        "Another run is writing " + std::filesystem::path(path).filename().string() +
+                            " right now, or has just written it: it was left as it is, and this run's image was not kept.");
+}
+
 std::string errorReport(std::string_view procedure, std::string_view module, const RuntimeError& error) {
     std::string text;
     text.append(procedure).append(" - ").append(module).append("\r\n\r\n");
     text.append(std::to_string(error.number())).append(" - ").append(error.description());
+    if (!error.note().empty()) text.append("\r\n\r\n").append(error.note());
     return text;
 }
 

@@ -5,6 +5,8 @@
 // EACCES; the kind tells them apart.
 #pragma once
 
+#include "fileio/regular_file.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -28,17 +30,21 @@ enum class ErrorKind { Program, System };
 
 class RuntimeError : public std::runtime_error {
 public:
-    RuntimeError(ErrorKind kind, std::int32_t number, std::string description);
+    RuntimeError(ErrorKind kind, std::int32_t number, std::string description, std::string note = {});
     ErrorKind kind() const { return kind_; }
     std::int32_t number() const { return number_; }
     const std::string& description() const { return description_; }
     // True for the program's own error of that number, never for an errno value.
     bool is(ErrorNumber number) const { return kind_ == ErrorKind::Program && number_ == number; }
+    // A sentence that says what the error means where it happened, shown below the
+    // number and description; "" for none.
+    const std::string& note() const { return note_; }
 
 private:
     ErrorKind kind_;
     std::int32_t number_;
     std::string description_;
+    std::string note_;
 };
 
 // One of the program's own errors, with its text from the table.
@@ -48,8 +54,13 @@ RuntimeError systemError(int errnoValue);
 // A failed operation on the file at path: the error number, and fileio's text for it
 // ("game.cdi is a named pipe, not a file" where the name holds no regular file).
 RuntimeError fileError(const std::string& path, int errnoValue);
+// A finished output that could not be moved to its name at path: fileError's, but a
+// name that was free when the user chose it (Replace::Never) and is taken now (EEXIST)
+// has the note that another run is writing it.
+RuntimeError deliveryError(const std::string& path, int errnoValue, fileio::Replace replace);
 
-// "procedure - module\r\n\r\nnumber - description"
+// "procedure - module\r\n\r\nnumber - description", and "\r\n\r\n" and the note when
+// the error has one.
 std::string errorReport(std::string_view procedure, std::string_view module, const RuntimeError& error);
 
 }  // namespace wk

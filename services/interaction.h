@@ -41,6 +41,10 @@ struct FileListDialog {
     std::vector<std::string> moreFolders;
     // Where an MR logo dialog's "Import PNG..." saves a new logo; made when missing.
     std::string importFolder;
+    // A warning shown before the dialog to a user who must choose ("" for none). Where
+    // the answer is given without the dialog (the command line's option), it is not
+    // shown; where it is missing, it says so.
+    std::string prompt;
     std::function<bool(const std::string& selected)> accept;
 };
 

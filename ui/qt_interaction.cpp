@@ -130,6 +130,7 @@ std::string QtInteraction::chooseSaveFile(const SaveRequest& request) {
 }
 
 bool QtInteraction::selectFile(const FileListDialog& request) {
+    if (!request.prompt.empty()) message(MessageKind::Warning, request.prompt);
     FileListSelectionDialog dialog(request, owner());
     return dialog.run();
 }

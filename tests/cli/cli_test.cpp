@@ -161,19 +161,24 @@ TEST_F(Cli, UnansweredQuestionStopsWithStatusTwo) {
     }
 }
 
-// The main-binary dialog: without --main-binary the candidates are listed (status 2);
-// with it, the named file becomes the main binary that IP.BIN names.
+// The main-binary dialog: without --main-binary the run stops (status 2) with the
+// error that asks for it and lists the candidates; with it, nobody is asked to select
+// anything, and the named file becomes the main binary that IP.BIN names.
 TEST_F(Cli, MainBinaryDialogIsAnsweredFromTheCommandLine) {
     fs::remove(tmp / "game" / "prog.elf");
     tmp.write("game/GAME.BIN", std::string(3000, 'g'));
     tmp.write("game/OTHER.BIN", std::string(3000, 'o'));
     ProcessResult run = Image({"game", "-o", "out/disc.cdi", "--label", "WKTEST", "--yes"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("--main-binary"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("  GAME.BIN\n  OTHER.BIN"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("error: Please select the main binary. Give it with --main-binary NAME; the choices are:\n"
+                           "  GAME.BIN\n  OTHER.BIN"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("warning: Please select"), std::string::npos) << run.err;
 
     run = Image({"game", "-o", "out/disc.cdi", "--label", "WKTEST", "--yes", "--main-binary", "OTHER.BIN"});
     EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("Please select"), std::string::npos) << run.err;
     EXPECT_EQ(tmp.read("game/IP.BIN").substr(0x60, 16), "OTHER.BIN       ");
 }
 
@@ -252,7 +257,7 @@ TEST_F(Cli, EmptyFolderSaysItHoldsNoFiles) {
     fs::create_directories(tmp / "empty" / "sub");
     const ProcessResult run = Image({"empty", "-o", "out/x.cdi", "--label", "X", "--yes"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("Select the Main binary... (answer with --main-binary NAME); the folder holds no files"),
+    EXPECT_NE(run.err.find("error: Please select the main binary. Give it with --main-binary NAME; the folder holds no files"),
               std::string::npos) << run.err;
 }
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -138,18 +139,28 @@ TEST_F(CliRuns, WhatStandsAtOutput) {
 }
 
 // Two runs to one new OUTPUT, both in flight at once: one makes the image, the other
-// fails when it finds the name taken, and the first image stays.
+// fails when it finds the name taken, saying why in its report, and the first image
+// stays.
 TEST_F(CliRuns, TwoRunsToOneOutputCannotBothSucceed) {
     MakeFolder("other");
     SlowIsoBuilder();
-    const int first = Start(Args("game", "out/disc.cdi"));
-    const int second = Start(Args("other", "out/disc.cdi"));
+    auto first = std::async(std::launch::async, [&] { return Run(Args("game", "out/disc.cdi")); });
+    auto second = std::async(std::launch::async, [&] { return Run(Args("other", "out/disc.cdi")); });
     WaitFor([&] { return Started() == 2; });
-    ASSERT_EQ(Started(), 2u) << "both runs must be past the check of OUTPUT";
+    const std::size_t inFlight = Started();
     tmp.write("go", "");
-    const int statuses[] = {WaitForProcess(first), WaitForProcess(second)};
-    EXPECT_EQ(std::count(std::begin(statuses), std::end(statuses), 0), 1);
+    const ProcessResult runs[] = {first.get(), second.get()};
+    ASSERT_EQ(inFlight, 2u) << "both runs must be past the check of OUTPUT";
+    const ProcessResult& failed = runs[0].status == 0 ? runs[1] : runs[0];
+    const int statuses[] = {runs[0].status, runs[1].status};
+    EXPECT_EQ(std::count(std::begin(statuses), std::end(statuses), 0), 1) << runs[0].err << runs[1].err;
     EXPECT_EQ(std::count(std::begin(statuses), std::end(statuses), 1), 1);
+    EXPECT_NE(failed.err.find("error: Create_DiscJuggler_Image - modCDimage"), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find("17 - File exists"), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find("Another run is writing disc.cdi right now, or has just written it: it was left as it "
+                              "is, and this run's image was not kept."),
+              std::string::npos)
+        << failed.err;
     EXPECT_EQ(Names(tmp / "out"), std::vector<std::string>{"disc.cdi"}) << "a work folder or a partial image stayed";
     const ProcessResult iat = RunProcess("iat", {(tmp / "out" / "disc.cdi").string(), (tmp / "back.iso").string()});
     EXPECT_EQ(iat.status, 0) << "the image that stayed is not whole: " << iat.out << iat.err;

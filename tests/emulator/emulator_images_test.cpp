@@ -12,8 +12,11 @@
 #include <csignal>
 #include <fstream>
 #include <filesystem>
+#include <future>
+#include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -171,28 +174,224 @@ TEST_F(EmulatorImages, ImagesWithoutAnIpBinAreRefusedWithTheReason) {
     EXPECT_FALSE(fs::exists(tmp / "conv_track03.bin"));
 }
 
+// The CLI run from a copy of the application folder whose tools are the real ones but
+// for stand-ins, on a prepared folder (a binary the template's IP.BIN names), writing
+// into out/.
+class EmulatorOutputs : public EmulatorImages {
+protected:
+    void SetUp() override {
+        EmulatorImages::SetUp();
+        fs::create_directories(tmp / "app" / "tools");
+        fs::create_directories(tmp / "out");
+        fs::copy_file(kCli, tmp / "app" / "wyvernkiln-cli");
+        for (const auto& tool : fs::directory_iterator(kTools))
+            fs::create_symlink(tool.path(), tmp / "app" / "tools" / tool.path().filename());
+        fs::remove(tmp / "game" / "prog.elf");
+        MakeFolder("game");
+    }
+    void MakeFolder(const std::string& name) {
+        tmp.write(name + "/1ST_READ.BIN", std::string(3000, 'g'));
+        fs::copy_file(kTools / "IP.TMPL", tmp / name / "IP.BIN");
+    }
+    // A shell script in place of a tool; REAL in the body stands for the real tool.
+    void StandIn(const std::string& tool, std::string body) {
+        const fs::path path = tmp / "app" / "tools" / tool;
+        for (std::size_t at; (at = body.find("REAL")) != std::string::npos;)
+            body.replace(at, 4, "'" + fs::canonical(kTools / tool).string() + "'");
+        fs::remove(path);
+        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+        fs::permissions(path, fs::perms::owner_all);
+    }
+    static std::vector<std::string> Args(const std::string& folder, const std::string& output, const std::string& format,
+                                         std::vector<std::string> more = {}) {
+        std::vector<std::string> args = {"image", folder, "-o", output, "--label", "GAME", "--format", format, "--yes"};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+    ProcessResult Run(const std::vector<std::string>& args) const {
+        ProcessOptions options;
+        options.workingFolder = tmp.path();
+        return RunProcess(tmp / "app" / "wyvernkiln-cli", args, options);
+    }
+    int Start(const std::vector<std::string>& args) const {
+        ProcessOptions options;
+        options.workingFolder = tmp.path();
+        return StartProcess(tmp / "app" / "wyvernkiln-cli", args, options);
+    }
+    void WaitFor(const fs::path& file) const {
+        for (int i = 0; i < 1000 && !fs::exists(file); ++i) ::usleep(10000);
+    }
+    // Every name in out/ with what it holds (a link as "-> target").
+    std::map<std::string, std::string> Out() const {
+        std::map<std::string, std::string> out;
+        for (const auto& entry : fs::directory_iterator(tmp / "out"))
+            out[entry.path().filename().string()] =
+                entry.is_symlink() ? "-> " + fs::read_symlink(entry.path()).string()
+                                   : tmp.read(fs::relative(entry.path(), tmp.path()).string());
+        return out;
+    }
+
+    const fs::path kTools = fs::path(WK_TEST_APP_DIR) / "tools";
+};
+
 // Ctrl+C while the low-density area is built, after the high-density ISO was made:
 // status 130, and neither a track, the sheet nor the work folder stays.
-TEST_F(EmulatorImages, InterruptLeavesNothing) {
-    fs::create_directories(tmp / "app" / "tools");
-    fs::create_directories(tmp / "out");
-    fs::copy_file(kCli, tmp / "app" / "wyvernkiln-cli");
-    const fs::path builder = tmp / "app" / "tools" / "mkisofs";
-    std::ofstream(builder) << "#!/bin/sh\ncase \"$*\" in *low_density*) touch '" << (tmp / "started").string()
-                           << "'; exec sleep 30;; esac\nexec genisoimage \"$@\"\n";
-    fs::permissions(builder, fs::perms::owner_all);
-    fs::remove(tmp / "game" / "prog.elf");
-    tmp.write("game/1ST_READ.BIN", std::string(3000, 'g'));
-    fs::copy_file(std::string(WK_TEST_APP_DIR) + "tools/IP.TMPL", tmp / "game" / "IP.BIN");
-    ProcessOptions options;
-    options.workingFolder = tmp.path();
-    const int pid = StartProcess(tmp / "app" / "wyvernkiln-cli",
-                                 {"image", "game", "-o", "out/disc.gdi", "--label", "GAME", "--format", "gdi", "--yes"}, options);
-    for (int i = 0; i < 500 && !fs::exists(tmp / "started"); ++i) ::usleep(10000);
+TEST_F(EmulatorOutputs, InterruptLeavesNothing) {
+    StandIn("mkisofs", "case \"$*\" in *low_density*) touch '" + (tmp / "started").string() +
+                           "'; exec sleep 30;; esac\nexec REAL \"$@\"");
+    const int pid = Start(Args("game", "out/disc.gdi", "gdi"));
+    WaitFor(tmp / "started");
     ASSERT_TRUE(fs::exists(tmp / "started")) << "the low-density area was never built";
     ::kill(pid, SIGINT);
     EXPECT_EQ(WaitForProcess(pid), 130);
     EXPECT_TRUE(fs::is_empty(tmp / "out")) << "a track, the sheet or the work folder was left";
+}
+
+// An existing image (--force) is replaced only by a whole new one: a run that fails or
+// is interrupted, early or while chdman has half written its file, leaves every file of
+// the old image as it was and nothing beside it; a run that succeeds replaces them all.
+TEST_F(EmulatorOutputs, ExistingImageIsReplacedOnlyByAWholeOne) {
+    const std::string started = (tmp / "started").string();
+    const std::string halfChd = "if [ \"$1\" = createcd ]; then head -c 100000 /dev/zero > \"$5\"; ";
+    const struct {
+        const char* name;
+        const char* format;
+        const char* tool;
+        std::string body;
+        bool interrupt;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"gdi, the low-density ISO fails", "gdi", "mkisofs", "case \"$*\" in *low_density*) exit 1;; esac\nexec REAL \"$@\"",
+         false, 1, "error: Sorry, there was an error creating the ISO image."},
+        {"gdi, interrupted in the low-density step", "gdi", "mkisofs",
+         "case \"$*\" in *low_density*) touch '" + started + "'; exec sleep 30;; esac\nexec REAL \"$@\"", true, 130,
+         "The job was cancelled."},
+        {"chd, chdman fails after writing part", "chd", "chdman", halfChd + "exit 1; fi\nexec REAL \"$@\"", false, 1,
+         "error: Sorry, there was an error creating the CHD image."},
+        {"chd, interrupted while chdman writes", "chd", "chdman",
+         halfChd + "touch '" + started + "'; exec sleep 30; fi\nexec REAL \"$@\"", true, 130, "The job was cancelled."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(tmp / "out");
+        fs::remove(tmp / "started");
+        const bool gdi = std::string(c.format) == "gdi";
+        const std::vector<std::string> names =
+            gdi ? std::vector<std::string>{"disc.gdi", "disc_track01.bin", "disc_track02.raw", "disc_track03.bin"}
+                : std::vector<std::string>{"disc.chd"};
+        for (const std::string& name : names) tmp.write("out/" + name, "the old " + name + "\n");
+        const auto before = Out();
+        StandIn(c.tool, c.body);
+        const std::vector<std::string> args = Args("game", "out/disc." + std::string(c.format), c.format, {"--force"});
+        ProcessResult run;
+        if (c.interrupt) {
+            const int pid = Start(args);
+            WaitFor(started);
+            ASSERT_TRUE(fs::exists(started)) << "the stand-in never ran";
+            ::kill(pid, SIGINT);
+            run.status = WaitForProcess(pid);
+        } else {
+            run = Run(args);
+            EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        }
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(Out(), before) << "the old image was touched, or something was left beside it";
+
+        fs::remove(tmp / "app" / "tools" / c.tool);
+        fs::create_symlink(kTools / c.tool, tmp / "app" / "tools" / c.tool);
+        const ProcessResult again = Run(args);
+        ASSERT_EQ(again.status, 0) << again.err;
+        const auto after = Out();
+        ASSERT_EQ(after.size(), names.size());
+        for (const std::string& name : names) EXPECT_NE(after.at(name), before.at(name)) << name;
+        if (gdi) {
+            ExpectRawTrack(tmp / "out" / "disc_track03.bin", 45000);
+        } else {
+            EXPECT_EQ(RunProcess("chdman", {"info", "-i", (tmp / "out" / "disc.chd").string()}).status, 0);
+        }
+    }
+}
+
+// A link at any name of the image, to a file or dangling, is an existing output: refused
+// without --force; with it the link is replaced by the image's file, never followed.
+TEST_F(EmulatorOutputs, LinksAtTheImagesNamesAreReplacedNeverFollowed) {
+    tmp.write("victim", "precious\n");
+    const struct {
+        const char* format;
+        const char* link;
+    } cases[] = {{"gdi", "disc.gdi"}, {"gdi", "disc_track01.bin"}, {"gdi", "disc_track03.bin"}, {"chd", "disc.chd"}};
+    for (const auto& c : cases)
+        for (const fs::path& target : {tmp / "victim", tmp / "nowhere" / "made"}) {
+            SCOPED_TRACE(std::string(c.link) + " -> " + target.string());
+            fs::remove_all(tmp / "out");
+            fs::create_directories(tmp / "out");
+            fs::create_symlink(target, tmp / "out" / c.link);
+            const std::string output = "out/disc." + std::string(c.format);
+            const ProcessResult refused = Run(Args("game", output, c.format));
+            EXPECT_EQ(refused.status, 2) << refused.err;
+            EXPECT_NE(refused.err.find("already exists; give --force"), std::string::npos) << refused.err;
+            EXPECT_TRUE(fs::is_symlink(tmp / "out" / c.link));
+
+            const ProcessResult forced = Run(Args("game", output, c.format, {"--force"}));
+            EXPECT_EQ(forced.status, 0) << forced.err;
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(tmp / "out" / c.link))) << "the link is still there";
+            EXPECT_EQ(tmp.read("victim"), "precious\n");
+            EXPECT_FALSE(fs::exists(tmp / "nowhere")) << "the dangling link was followed";
+        }
+}
+
+// Two runs to one new image, both in flight at once: one makes it, the other fails,
+// saying that another run is writing it, and what stays is the first run's whole image
+// (each run labels its disc by its own folder, and both tracks carry the same label).
+TEST_F(EmulatorOutputs, TwoRunsToOneImageCannotBothWriteIt) {
+    MakeFolder("other");
+    StandIn("mkisofs", "case \"$*\" in *high_density*) touch '" + (tmp / "started").string() +
+                           "'-$$; i=0; while [ ! -e '" + (tmp / "go").string() +
+                           "' ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done;; esac\nexec REAL \"$@\"");
+    const auto started = [&] {
+        std::size_t n = 0;
+        for (const auto& entry : fs::directory_iterator(tmp.path())) n += entry.path().filename().string().rfind("started-", 0) == 0;
+        return n;
+    };
+    for (const char* format : {"gdi", "chd"}) {
+        SCOPED_TRACE(format);
+        fs::remove_all(tmp / "out");
+        fs::create_directories(tmp / "out");
+        for (const auto& entry : fs::directory_iterator(tmp.path()))
+            if (entry.path().filename().string().rfind("started-", 0) == 0 || entry.path().filename() == "go")
+                fs::remove(entry.path());
+        const std::string output = "out/disc." + std::string(format);
+        const std::vector<std::string> more = format == std::string("gdi") ? std::vector<std::string>{"--sector-size", "2048"}
+                                                                           : std::vector<std::string>{};
+        std::vector<std::string> first = Args("game", output, format, more), second = Args("other", output, format, more);
+        second[5] = "OTHER";  // --label
+        auto a = std::async(std::launch::async, [&] { return Run(first); });
+        auto b = std::async(std::launch::async, [&] { return Run(second); });
+        for (int i = 0; i < 1000 && started() < 2; ++i) ::usleep(10000);
+        const std::size_t inFlight = started();
+        tmp.write("go", "");
+        const ProcessResult runs[] = {a.get(), b.get()};
+        ASSERT_EQ(inFlight, 2u) << "both runs must be past the check of OUTPUT";
+        ASSERT_EQ((runs[0].status == 0) + (runs[1].status == 0), 1) << runs[0].err << runs[1].err;
+        const ProcessResult& failed = runs[0].status == 0 ? runs[1] : runs[0];
+        const std::string label = runs[0].status == 0 ? "GAME" : "OTHER";
+        EXPECT_EQ(failed.status, 1);
+        EXPECT_NE(failed.err.find("17 - File exists"), std::string::npos) << failed.err;
+        EXPECT_NE(failed.err.find("Another run is writing disc"), std::string::npos) << failed.err;
+        std::vector<std::string> names;
+        for (const auto& [name, bytes] : Out()) names.push_back(name);
+        if (format == std::string("chd")) {
+            EXPECT_EQ(names, std::vector<std::string>{"disc.chd"});
+            EXPECT_EQ(RunProcess("chdman", {"info", "-i", (tmp / output).string()}).status, 0);
+            continue;
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"disc.gdi", "disc_track01.iso", "disc_track02.raw", "disc_track03.iso"}));
+        for (const auto& [track, lba] : {std::pair{"disc_track01.iso", "0"}, std::pair{"disc_track03.iso", "45000"}}) {
+            const ProcessResult volume = RunProcess("isoinfo", {"-N", lba, "-d", "-i", (tmp / "out" / track).string()});
+            EXPECT_NE(volume.out.find("Volume id: " + label + "\n"), std::string::npos) << track << "\n" << volume.out;
+        }
+    }
 }
 
 TEST_F(EmulatorImages, CdOnlyOptionsAndBadSizesAreUsageErrors) {

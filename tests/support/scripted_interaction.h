@@ -71,8 +71,10 @@ public:
         }
     }
     // Each scripted choice is offered to the dialog's accept rule, as one OK press; the
-    // dialog closes on the first choice it accepts. "" as a choice is Cancel.
+    // dialog closes on the first choice it accepts. "" as a choice is Cancel. Its prompt
+    // comes first, as the window's warning.
     bool selectFile(const FileListDialog& dialog) override {
+        if (!dialog.prompt.empty()) message(MessageKind::Warning, dialog.prompt);
         asked.push_back({"select", MessageKind::Information, dialog.caption});
         dialogs.push_back(dialog);
         for (;;) {
