@@ -25,6 +25,8 @@
 #include <optional>
 #include <utility>
 
+#include <unistd.h>
+
 namespace wk {
 namespace {
 
@@ -152,12 +154,36 @@ std::string WithoutExtension(const std::string& path) {
     return (p.parent_path() / p.stem()).string();
 }
 
-// Moves each finished file of the work folder to its name, as `replace` allows; the ones
-// moved so far go into `made`.
+// A name beside `path` for a file on its way there, unique to this run.
+std::string Beside(const std::string& path) {
+    const fs::path p(path);
+    return (p.parent_path() / ("." + p.filename().string() + "." + std::to_string(::getpid()) + ".part")).string();
+}
+
+// Moves the finished files of the work folder to their names, as `replace` allows, as one
+// set: each is first brought beside its name (across file systems a copy, which may run
+// out of room), then every name is checked, and only then is each taken, in one rename.
+// A set that cannot go whole thus leaves the files of an earlier image as they were. The
+// names taken go into `made`.
 void Deliver(const std::vector<std::string>& staged, const std::vector<std::string>& finals,
              const std::vector<fileio::Replace>& replace, Outputs& made) {
+    Outputs onTheirWay;  // removed however this ends; a renamed one is no longer there
+    std::vector<std::string> beside;
     for (std::size_t i = 0; i < staged.size(); ++i) {
-        if (const int error = fileio::MoveFile(staged[i], finals[i], replace[i]))
+        beside.push_back(Beside(finals[i]));
+        if (const int error = fileio::MoveFile(staged[i], beside[i], fileio::Replace::Never))
+            throw deliveryError(finals[i], error, replace[i]);
+        onTheirWay.add(beside[i]);
+    }
+    for (std::size_t i = 0; i < finals.size(); ++i) {
+        const fileio::FileKind kind = fileio::KindAt(finals[i], false);
+        if (kind != fileio::FileKind::Missing && kind != fileio::FileKind::Regular && kind != fileio::FileKind::Link)
+            throw deliveryError(finals[i], fileio::kNotRegular, replace[i]);
+        if (replace[i] == fileio::Replace::Never && kind != fileio::FileKind::Missing)
+            throw deliveryError(finals[i], EEXIST, replace[i]);
+    }
+    for (std::size_t i = 0; i < finals.size(); ++i) {
+        if (const int error = fileio::MoveFile(beside[i], finals[i], replace[i]))
             throw deliveryError(finals[i], error, replace[i]);
         made.add(finals[i]);
     }

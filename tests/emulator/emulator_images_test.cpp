@@ -3,6 +3,7 @@
 // sector 45000, chdman for the CHD, the tests' ECMA-130 check for the raw sectors, and
 // the ELF converter alone for what the boot file must hold.
 #include "ecma130.h"
+#include "tests/support/folder_snapshot.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
 
@@ -311,6 +312,23 @@ TEST_F(EmulatorOutputs, ExistingImageIsReplacedOnlyByAWholeOne) {
             EXPECT_EQ(RunProcess("chdman", {"info", "-i", (tmp / "out" / "disc.chd").string()}).status, 0);
         }
     }
+}
+
+// The image's files go to their names as one set: when a name cannot be taken (here a
+// folder appears at the third track's name while the image is made), none of them is,
+// and the earlier image's files stay as they were, with nothing left beside them.
+TEST_F(EmulatorOutputs, ASetThatCannotGoWholeLeavesTheOldOne) {
+    for (const char* name : {"disc.gdi", "disc_track01.bin", "disc_track02.raw"})
+        tmp.write("out/" + std::string(name), "the old " + std::string(name) + "\n");
+    const fs::path blocker = tmp / "out" / "disc_track03.bin";
+    StandIn("mkisofs", "case \"$*\" in *low_density*) mkdir '" + blocker.string() + "';; esac\nexec REAL \"$@\"");
+    const auto before = Snapshot(tmp / "out");
+    const ProcessResult run = Run(Args("game", "out/disc.gdi", "gdi", {"--force"}));
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("disc_track03.bin is a folder, not a file"), std::string::npos) << run.err;
+    auto expected = before;
+    expected["disc_track03.bin"] = "<folder>";
+    EXPECT_EQ(Snapshot(tmp / "out"), expected);
 }
 
 // A link at any name of the image, to a file or dangling, is an existing output: refused
