@@ -4,6 +4,7 @@
 // application folder whose tools are the real ones, but for stand-ins that take their
 // time where a test needs a run to be in flight.
 #include "tests/support/bootable_folder.h"
+#include "tests/support/private_app.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
 
@@ -39,10 +40,6 @@ std::vector<std::string> Names(const fs::path& folder) {
 class CliRuns : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::create_directories(tmp / "app" / "tools");
-        fs::copy_file(kApp / "wyvernkiln-cli", tmp / "app" / "wyvernkiln-cli");
-        for (const auto& tool : fs::directory_iterator(kApp / "tools"))
-            fs::create_symlink(tool.path(), tmp / "app" / "tools" / tool.path().filename());
         fs::create_directories(tmp / "out");
         MakeFolder("game");
     }
@@ -54,12 +51,7 @@ protected:
         tmp.write(name + "/data/readme.txt", "hello\n");
     }
     // Puts a shell script in place of a tool.
-    void StandIn(const std::string& tool, const std::string& body) {
-        const fs::path path = tmp / "app" / "tools" / tool;
-        fs::remove(path);
-        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
-        fs::permissions(path, fs::perms::owner_all);
-    }
+    void StandIn(const std::string& tool, const std::string& body) { app.standIn(tool, body); }
     // An ISO builder that waits for the file `go` (or 5 s) before it runs the real one.
     void SlowIsoBuilder() {
         StandIn("mkisofs", "touch \"" + (tmp / "started").string() + "-$$\"\n"
@@ -77,18 +69,11 @@ protected:
     std::vector<std::string> Args(const std::string& folder, const std::string& output) const {
         return {"image", folder, "-o", output, "--label", "WKTEST", "--yes"};
     }
-    ProcessResult Run(std::vector<std::string> args) const {
-        ProcessOptions options;
-        options.workingFolder = tmp.path();
-        return RunProcess(tmp / "app" / "wyvernkiln-cli", args, options);
-    }
-    int Start(const std::vector<std::string>& args) const {
-        ProcessOptions options;
-        options.workingFolder = tmp.path();
-        return StartProcess(tmp / "app" / "wyvernkiln-cli", args, options);
-    }
+    ProcessResult Run(const std::vector<std::string>& args) const { return app.run(args); }
+    int Start(const std::vector<std::string>& args) const { return app.start(args); }
 
     TempFolder tmp;
+    PrivateApp app{tmp.path()};
 };
 
 // A link at OUTPUT is an existing OUTPUT: refused without --force, dangling or not, and
@@ -213,7 +198,7 @@ TEST_F(CliRuns, KilledInTheNeroStepThenRunAgain) {
     EXPECT_EQ(left[0].rfind(".wyvernkiln-work-", 0), 0u) << "something under OUTPUT's name: " << left[0];
 
     fs::remove(tmp / "app" / "tools" / "trackweld");
-    fs::create_symlink(kApp / "tools" / "trackweld", tmp / "app" / "tools" / "trackweld");
+    app.restore("trackweld");
     const ProcessResult again = Run({"image", "game", "-o", "out/disc.nrg", "--label", "WKTEST", "--format", "nrg-dao", "--yes"});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(Names(tmp / "out"), std::vector<std::string>{"disc.nrg"}) << "the killed run's work folder stayed";

@@ -4,6 +4,7 @@
 // the ELF converter alone for what the boot file must hold.
 #include "ecma130.h"
 #include "tests/support/folder_snapshot.h"
+#include "tests/support/private_app.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <future>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -182,11 +184,8 @@ class EmulatorOutputs : public EmulatorImages {
 protected:
     void SetUp() override {
         EmulatorImages::SetUp();
-        fs::create_directories(tmp / "app" / "tools");
+        app.emplace(tmp.path());
         fs::create_directories(tmp / "out");
-        fs::copy_file(kCli, tmp / "app" / "wyvernkiln-cli");
-        for (const auto& tool : fs::directory_iterator(kTools))
-            fs::create_symlink(tool.path(), tmp / "app" / "tools" / tool.path().filename());
         fs::remove(tmp / "game" / "prog.elf");
         MakeFolder("game");
     }
@@ -195,30 +194,15 @@ protected:
         fs::copy_file(kTools / "IP.TMPL", tmp / name / "IP.BIN");
     }
     // A shell script in place of a tool; REAL in the body stands for the real tool.
-    void StandIn(const std::string& tool, std::string body) {
-        const fs::path path = tmp / "app" / "tools" / tool;
-        for (std::size_t at; (at = body.find("REAL")) != std::string::npos;)
-            body.replace(at, 4, "'" + fs::canonical(kTools / tool).string() + "'");
-        fs::remove(path);
-        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
-        fs::permissions(path, fs::perms::owner_all);
-    }
+    void StandIn(const std::string& tool, const std::string& body) { app->standIn(tool, body); }
     static std::vector<std::string> Args(const std::string& folder, const std::string& output, const std::string& format,
                                          std::vector<std::string> more = {}) {
         std::vector<std::string> args = {"image", folder, "-o", output, "--label", "GAME", "--format", format, "--yes"};
         args.insert(args.end(), more.begin(), more.end());
         return args;
     }
-    ProcessResult Run(const std::vector<std::string>& args) const {
-        ProcessOptions options;
-        options.workingFolder = tmp.path();
-        return RunProcess(tmp / "app" / "wyvernkiln-cli", args, options);
-    }
-    int Start(const std::vector<std::string>& args) const {
-        ProcessOptions options;
-        options.workingFolder = tmp.path();
-        return StartProcess(tmp / "app" / "wyvernkiln-cli", args, options);
-    }
+    ProcessResult Run(const std::vector<std::string>& args) const { return app->run(args); }
+    int Start(const std::vector<std::string>& args) const { return app->start(args); }
     void WaitFor(const fs::path& file) const {
         for (int i = 0; i < 1000 && !fs::exists(file); ++i) ::usleep(10000);
     }
@@ -233,6 +217,7 @@ protected:
     }
 
     const fs::path kTools = fs::path(WK_TEST_APP_DIR) / "tools";
+    std::optional<PrivateApp> app;
 };
 
 // Ctrl+C while the low-density area is built, after the high-density ISO was made:
@@ -299,8 +284,7 @@ TEST_F(EmulatorOutputs, ExistingImageIsReplacedOnlyByAWholeOne) {
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_EQ(Out(), before) << "the old image was touched, or something was left beside it";
 
-        fs::remove(tmp / "app" / "tools" / c.tool);
-        fs::create_symlink(kTools / c.tool, tmp / "app" / "tools" / c.tool);
+        app->restore(c.tool);
         const ProcessResult again = Run(args);
         ASSERT_EQ(again.status, 0) << again.err;
         const auto after = Out();
