@@ -33,7 +33,7 @@ void SpeedBox::showDriveSpeeds(const DriveSpeeds& drive) {
     blockSignals(wasBlocked);
 
     const QString name = drive.identification.empty() ? QString::fromStdString(drive.device)
-                                                       : QString::fromStdString(drive.identification);
+                                                       : QString::fromStdString(drive.identification).simplified();
     const QString last = offered.takeLast();
     setToolTip(QStringLiteral("The drive %1 writes at %2.")
                    .arg(name, offered.isEmpty() ? last : offered.join(", ") + " and " + last));
