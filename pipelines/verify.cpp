@@ -65,6 +65,32 @@ Sound SoundOf(const formats::BlobReader& file) {
     return {0, file.Size(), false};
 }
 
+// The pregap that the recorder (wodim, reading a sheet for -dao) puts before a track after
+// the first: `inFile`, the last sectors of the track before, or `added`, sectors of its own.
+struct RecorderPregap {
+    std::int64_t inFile = 0;
+    std::int64_t added = 0;
+};
+// The recorder keeps a PREGAP for every later track, and an INDEX 00 for every later
+// track without one of its own (its pregap then runs from that INDEX 00). A track for
+// which the sheet gives neither gets the standard pregap from the track before, or 255
+// sectors of its own when its kind of sectors differs from that track's.
+std::vector<RecorderPregap> RecorderPregaps(const formats::cue::CueSheet& sheet) {
+    std::vector<RecorderPregap> pregaps(sheet.tracks.size());
+    std::int64_t pregap = 0, index0 = -1;
+    for (std::size_t k = 0; k < sheet.tracks.size(); ++k) {
+        const formats::cue::CueTrack& t = sheet.tracks[k];
+        if (t.pregap > 0) pregap = t.pregap;
+        if (t.index0 >= 0) index0 = t.index0;
+        if (k == 0) continue;
+        if (pregap > 0) pregaps[k].added = pregap;
+        else if (index0 >= 0) pregaps[k].inFile = t.index1 - index0;
+        else if (t.kind != sheet.tracks[k - 1].kind) pregaps[k].added = kChangedModePregap;
+        else pregaps[k].inFile = formats::kPregapSectors;
+    }
+    return pregaps;
+}
+
 // A data track's sectors in its source: `sectors` of them from `offset`, or all to the
 // file's end when it is 0; fewer where the file ends first.
 std::vector<char> SourceSectors(const PlannedTrack& track) {
@@ -218,20 +244,28 @@ BurnPlan PlanCueSheetDisc(const std::string& sheetPath, bool closed) {
     } catch (const formats::FormatError& error) {
         return {{}, std::string("its CUE sheet cannot be read (") + error.what() + ")"};
     }
-    if (tracks.front().startLba != 0 || tracks.front().pregap != 0)
+    if (sheet.tracks[0].index1 != 0 || sheet.tracks[0].pregap != 0)
         return {{}, "its first track does not begin at the start of its file"};
+    const std::vector<RecorderPregap> pregaps = RecorderPregaps(sheet);
     PlannedDisc plan{{}, closed, WriteMode::SessionAtOnce};
     for (std::size_t k = 0; k < tracks.size(); ++k) {
         const formats::TrackExtent& t = tracks[k];
+        const cue::CueTrack& written = sheet.tracks[k];
         const bool audio = t.kind == formats::TrackKind::Audio;
-        if (!audio && (t.kind != formats::TrackKind::Mode1 || t.sectorSize != kSectorBytes || sheet.files[0].type != cue::FileType::Binary))
-            return {{}, "its track " + std::to_string(sheet.tracks[k].number) +
+        if (!audio && (t.kind != formats::TrackKind::Mode1 || t.sectorSize != kSectorBytes ||
+                       sheet.files[0].type != cue::FileType::Binary))
+            return {{}, "its track " + std::to_string(written.number) +
                             " is not of 2048-byte Mode 1 sectors, the only data sectors that are read back"};
-        PlannedTrack track{audio, k == 0 ? 0 : -1, audio ? "" : file, 1, t.length, audio ? 0 : t.dataOffset, t.pregap};
-        // Where the sheet gives a track no pregap, the recorder takes the standard one
-        // from the end of the track before; one that changes the kind of sectors gets a
-        // pregap of its own.
-        if (k > 0 && t.pregap == 0 && t.kind != tracks[k - 1].kind) track.pregap = kChangedModePregap;
+        // The recorder writes a track from its index 1 to the next one's, the next one's
+        // pregap in the file (the last sectors) included.
+        const bool last = k + 1 == tracks.size();
+        const std::int64_t sectors = last ? t.length : sheet.tracks[k + 1].index1 - written.index1;
+        const std::int64_t nextInFile = last ? 0 : pregaps[k + 1].inFile;
+        if (nextInFile > sectors)
+            return {{}, "the recorder would begin the pregap of its track " + std::to_string(sheet.tracks[k + 1].number) +
+                            " before its track " + std::to_string(written.number)};
+        PlannedTrack track{audio, k == 0 ? 0 : -1, audio ? "" : file, 1, audio ? sectors : sectors - nextInFile,
+                           audio ? 0 : t.dataOffset, pregaps[k].added};
         plan.tracks.push_back(track);
     }
     return {plan, {}};
