@@ -51,11 +51,10 @@ struct Sound {
     bool wave = false;
 };
 Sound SoundOf(const formats::BlobReader& file) {
-    std::uint8_t head[kWaveHeadBytes];
-    const std::size_t got = std::size_t(std::min<std::uint64_t>(file.Size(), sizeof head));
+    std::vector<std::uint8_t> head(std::size_t(std::min<std::uint64_t>(file.Size(), kWaveHeadBytes)));
     try {
-        if (formats::ReadExactly(file, 0, head, got)) {
-            const formats::wave::WaveFormat format = formats::wave::ParseWaveHeader({head, got});
+        if (formats::ReadExactly(file, 0, head.data(), head.size())) {
+            const formats::wave::WaveFormat format = formats::wave::ParseWaveHeader(head);
             return {format.dataOffset, std::min(format.dataSize, file.Size() - std::min(file.Size(), format.dataOffset)),
                     true};
         }
@@ -89,6 +88,48 @@ std::vector<RecorderPregap> RecorderPregaps(const formats::cue::CueSheet& sheet)
         else pregaps[k].inFile = formats::kPregapSectors;
     }
     return pregaps;
+}
+
+// A CUE sheet of one file, as the recorder takes it, its tracks laid out in that file;
+// or `why` not.
+struct LaidOutSheet {
+    formats::cue::CueSheet sheet;
+    std::string file;
+    std::vector<formats::TrackExtent> tracks;
+    std::string why;
+};
+LaidOutSheet LayOutSheet(const std::string& sheetPath) {
+    namespace cue = formats::cue;
+    LaidOutSheet out;
+    try {
+        const std::unique_ptr<formats::BlobReader> text = check::OpenFileSource(sheetPath);
+        if (text->Size() > cue::kLargestSheet) return {{}, {}, {}, "its CUE sheet is too large"};
+        std::string sheetText(std::size_t(text->Size()), '\0');
+        if (!formats::ReadExactly(*text, 0, sheetText.data(), sheetText.size()))
+            return {{}, {}, {}, "its CUE sheet cannot be read"};
+        out.sheet = cue::ParseCue(sheetText);
+        // The recorder writes one file's tracks, as one session.
+        if (out.sheet.files.size() != 1) return {{}, {}, {}, "its CUE sheet names more than one file"};
+        if (out.sheet.tracks.back().session != 1) return {{}, {}, {}, "its CUE sheet holds more than one session"};
+        if (out.sheet.tracks[0].index1 != 0 || out.sheet.tracks[0].pregap != 0)
+            return {{}, {}, {}, "its first track does not begin at the start of its file"};
+        const cue::CueFile& file = out.sheet.files[0];
+        out.file = (fs::path(sheetPath).parent_path() / file.name).string();
+        if (file.type == cue::FileType::Other) return {{}, {}, {}, "its file " + file.name + " is neither raw sectors nor WAVE"};
+        const Sound sound = SoundOf(*check::OpenFileSource(out.file));
+        if (file.type == cue::FileType::Wave && !sound.wave)
+            return {{}, {}, {}, "its file " + file.name + " is not a WAVE file"};
+        const std::uint64_t bytes[] = {sound.bytes}, starts[] = {sound.start};
+        out.tracks = cue::LayOut(out.sheet, bytes, starts);
+        // The recorder pads the last track's part of a sector to a whole one.
+        formats::TrackExtent& last = out.tracks.back();
+        last.length = std::int64_t(SectorsFor(sound.start + sound.bytes - last.dataOffset, last.sectorSize));
+    } catch (const check::ImageError& error) {
+        return {{}, {}, {}, std::string("a file of its CUE sheet cannot be read: ") + error.what()};
+    } catch (const formats::FormatError& error) {
+        return {{}, {}, {}, std::string("its CUE sheet cannot be read (") + error.what() + ")"};
+    }
+    return out;
 }
 
 // A data track's sectors in its source: `sectors` of them from `offset`, or all to the
@@ -213,60 +254,29 @@ std::int64_t AudioTrackSectors(const std::string& file) {
 
 BurnPlan PlanCueSheetDisc(const std::string& sheetPath, bool closed) {
     namespace cue = formats::cue;
-    cue::CueSheet sheet;
-    std::vector<formats::TrackExtent> tracks;
-    std::string file;
-    try {
-        const std::unique_ptr<formats::BlobReader> text = check::OpenFileSource(sheetPath);
-        if (text->Size() > cue::kLargestSheet) return {{}, "its CUE sheet is too large"};
-        std::string sheetText(std::size_t(text->Size()), '\0');
-        if (!formats::ReadExactly(*text, 0, sheetText.data(), sheetText.size()))
-            return {{}, "its CUE sheet cannot be read"};
-        sheet = cue::ParseCue(sheetText);
-        // The recorder writes one file's tracks as one session.
-        if (sheet.files.size() != 1) return {{}, "its CUE sheet names more than one file"};
-        if (sheet.tracks.back().session != 1) return {{}, "its CUE sheet holds more than one session"};
-        file = (fs::path(sheetPath).parent_path() / sheet.files[0].name).string();
-        const std::unique_ptr<formats::BlobReader> data = check::OpenFileSource(file);
-        const cue::FileType type = sheet.files[0].type;
-        if (type != cue::FileType::Binary && type != cue::FileType::Wave)
-            return {{}, "its file " + sheet.files[0].name + " is neither raw sectors nor WAVE"};
-        const Sound sound = SoundOf(*data);
-        if (type == cue::FileType::Wave && !sound.wave)
-            return {{}, "its file " + sheet.files[0].name + " is not a WAVE file"};
-        const std::uint64_t bytes[] = {sound.bytes}, starts[] = {sound.start};
-        tracks = cue::LayOut(sheet, bytes, starts);
-        // The recorder pads the last track's part of a sector to a whole one.
-        formats::TrackExtent& last = tracks.back();
-        last.length = std::int64_t(SectorsFor(sound.start + sound.bytes - last.dataOffset, last.sectorSize));
-    } catch (const check::ImageError& error) {
-        return {{}, std::string("a file of its CUE sheet cannot be read: ") + error.what()};
-    } catch (const formats::FormatError& error) {
-        return {{}, std::string("its CUE sheet cannot be read (") + error.what() + ")"};
-    }
-    if (sheet.tracks[0].index1 != 0 || sheet.tracks[0].pregap != 0)
-        return {{}, "its first track does not begin at the start of its file"};
+    const LaidOutSheet laidOut = LayOutSheet(sheetPath);
+    if (!laidOut.why.empty()) return {{}, laidOut.why};
+    const cue::CueSheet& sheet = laidOut.sheet;
     const std::vector<RecorderPregap> pregaps = RecorderPregaps(sheet);
     PlannedDisc plan{{}, closed, WriteMode::SessionAtOnce};
-    for (std::size_t k = 0; k < tracks.size(); ++k) {
-        const formats::TrackExtent& t = tracks[k];
+    for (std::size_t k = 0; k < laidOut.tracks.size(); ++k) {
+        const formats::TrackExtent& t = laidOut.tracks[k];
         const cue::CueTrack& written = sheet.tracks[k];
+        const std::string name = "its track " + std::to_string(written.number);
         const bool audio = t.kind == formats::TrackKind::Audio;
-        if (!audio && (t.kind != formats::TrackKind::Mode1 || t.sectorSize != kSectorBytes ||
-                       sheet.files[0].type != cue::FileType::Binary))
-            return {{}, "its track " + std::to_string(written.number) +
-                            " is not of 2048-byte Mode 1 sectors, the only data sectors that are read back"};
+        if (!audio && (t.kind != formats::TrackKind::Mode1 || t.sectorSize != kSectorBytes))
+            return {{}, name + " is not of 2048-byte Mode 1 sectors, the only data sectors that are read back"};
+        if (!audio && sheet.files[0].type != cue::FileType::Binary) return {{}, name + " is data in a sound file"};
         // The recorder writes a track from its index 1 to the next one's, the next one's
         // pregap in the file (the last sectors) included.
-        const bool last = k + 1 == tracks.size();
+        const bool last = k + 1 == laidOut.tracks.size();
         const std::int64_t sectors = last ? t.length : sheet.tracks[k + 1].index1 - written.index1;
         const std::int64_t nextInFile = last ? 0 : pregaps[k + 1].inFile;
         if (nextInFile > sectors)
             return {{}, "the recorder would begin the pregap of its track " + std::to_string(sheet.tracks[k + 1].number) +
-                            " before its track " + std::to_string(written.number)};
-        PlannedTrack track{audio, k == 0 ? 0 : -1, audio ? "" : file, 1, audio ? sectors : sectors - nextInFile,
-                           audio ? 0 : t.dataOffset, pregaps[k].added};
-        plan.tracks.push_back(track);
+                            " before " + name};
+        plan.tracks.push_back({audio, k == 0 ? 0 : -1, audio ? "" : laidOut.file, 1, audio ? sectors : sectors - nextInFile,
+                               audio ? 0 : t.dataOffset, pregaps[k].added});
     }
     return {plan, {}};
 }
@@ -302,7 +312,7 @@ bool VerifyDisc(JobContext& ctx, const std::string& device, const PlannedDisc& p
         const PlannedTrack& track = plan.tracks[k];
         if (track.audio || track.source.empty()) continue;
         const std::vector<char> source = SourceSectors(track);
-        const std::int64_t sectors = std::int64_t((source.size() + kSectorBytes - 1) / kSectorBytes);
+        const auto sectors = std::int64_t(SectorsFor(source.size(), kSectorBytes));
         const RunResult read = ctx.run(SectorRead(ctx.tools, device, toc[k].start, sectors, readBack), Hidden());
         const std::vector<char> disc = read.succeeded() ? Contents(readBack) : std::vector<char>{};
         if (const auto difference = FirstDifference(disc, source, toc[k].start)) {
