@@ -84,12 +84,9 @@ void OpenIso(DiscImage& disc, const std::string& path) {
     disc.tracks.push_back(e);
 }
 
-// A CUE sheet is a few lines: one of more than a mebibyte is no CUE sheet, and is not
-// read into memory.
 std::string ReadText(const std::string& path) {
-    constexpr std::uint64_t kLargestSheet = 1 << 20;
     const std::unique_ptr<formats::BlobReader> blob = OpenFileSource(path);
-    if (blob->Size() > kLargestSheet) throw ImageError("it is too large for a CUE sheet");
+    if (blob->Size() > formats::cue::kLargestSheet) throw ImageError("it is too large for a CUE sheet");
     std::string text(static_cast<std::size_t>(blob->Size()), '\0');
     const formats::ReadResult read = blob->ReadAt(0, text.data(), text.size());
     if (read.error != 0) throw ImageError("it cannot be read (" + fileio::ErrorText(path, read.error) + ")");

@@ -142,6 +142,7 @@ std::vector<TrackExtent> LayOut(const CueSheet& sheet, std::span<const std::uint
     std::int64_t fileLba = 0;       // disc address of the current file's first sector
     std::int64_t shift = 0;         // sectors not stored in the files: PREGAPs and session gaps
     std::int64_t sessionEnd = 0;    // disc address after the last track so far
+    std::uint64_t index1Byte = 0;   // where the current track's index 1 lies in its file
     int file = 0;
     for (std::size_t i = 0; i < sheet.tracks.size(); ++i) {
         const CueTrack& t = sheet.tracks[i];
@@ -150,6 +151,12 @@ std::vector<TrackExtent> LayOut(const CueSheet& sheet, std::span<const std::uint
             fileLba = sessionEnd - shift;
             file = t.file;
         }
+        // A file's sectors take the size of the track they belong to: from one track's
+        // index 1 to the next one's, the first track's sectors.
+        if (i == 0 || t.file != sheet.tracks[i - 1].file)
+            index1Byte = static_cast<std::uint64_t>(t.index1) * size;
+        else
+            index1Byte += static_cast<std::uint64_t>(t.index1 - sheet.tracks[i - 1].index1) * sheet.tracks[i - 1].sectorSize;
         if (i > 0 && t.session != sheet.tracks[i - 1].session) {
             // The gap goes to the next session's pregap; a sheet that stores no pregap for
             // that track gets the standard 150 sectors.
@@ -166,17 +173,15 @@ std::vector<TrackExtent> LayOut(const CueSheet& sheet, std::span<const std::uint
         e.file = t.file;
         e.startLba = fileLba + shift + t.index1;
         e.pregap = t.pregap + (t.index0 >= 0 ? t.index1 - t.index0 : 0);
-        e.dataOffset = fileStarts[t.file] + static_cast<std::uint64_t>(t.index1) * size;
+        e.dataOffset = fileStarts[t.file] + index1Byte;
         // The track runs to the next track's first index in the same file, or to the file's end.
-        std::int64_t endSector;
         if (i + 1 < sheet.tracks.size() && sheet.tracks[i + 1].file == t.file) {
             const CueTrack& next = sheet.tracks[i + 1];
-            endSector = next.index0 >= 0 ? next.index0 : next.index1;
+            e.length = (next.index0 >= 0 ? next.index0 : next.index1) - t.index1;
         } else {
-            endSector = static_cast<std::int64_t>(fileBytes[t.file] / size);
+            if (index1Byte > fileBytes[t.file]) throw FormatError("track past the end of its file");
+            e.length = static_cast<std::int64_t>((fileBytes[t.file] - index1Byte) / size);
         }
-        if (endSector < t.index1) throw FormatError("track past the end of its file");
-        e.length = endSector - t.index1;
         sessionEnd = e.startLba + e.length;
         tracks.push_back(e);
     }

@@ -33,6 +33,10 @@ struct CueTrack {
     std::int64_t pregap = 0;      // PREGAP: sectors not stored in the file
 };
 
+// A CUE sheet is a few lines: a file larger than this is no CUE sheet, and is not read
+// into memory.
+inline constexpr std::uint64_t kLargestSheet = 1 << 20;
+
 struct CueSheet {
     std::vector<CueFile> files;
     std::vector<CueTrack> tracks;

@@ -19,7 +19,6 @@
 #include "formats/cdi_reader.h"
 #include "formats/cd_geometry.h"
 #include "formats/cdi_writer.h"
-#include "formats/cue_sheet.h"
 #include "formats/format_error.h"
 #include "formats/output_file.h"
 
@@ -28,8 +27,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <regex>
 
@@ -543,34 +540,19 @@ JobResult Burn_Nero_Image(JobContext& ctx, SessionOptions& options) {
 
 namespace {
 
-// What an image burn puts on the disc, where it can be read back: an ISO image, or a CUE
-// sheet of one Mode 1 track of 2048-byte sectors from the start of its file. Nothing for
-// other sheets (their raw and audio sectors are not read back).
-std::optional<PlannedDisc> PlannedImage(const SessionOptions& options, ImageKind kind) {
+// What an image burn puts on the disc: an ISO image as one data track, a CUE sheet as
+// the recorder reads it; without a plan, why that disc cannot be read back.
+BurnPlan PlannedImage(const SessionOptions& options, ImageKind kind) {
     const bool closed = options.multisession == 0;
-    if (kind == ImageKind::Iso) return PlannedDisc{{{false, 0, options.imageFile}}, closed};
-    std::ifstream in(options.imageFile, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    formats::cue::CueSheet sheet;
-    try {
-        sheet = formats::cue::ParseCue(text);
-    } catch (const formats::FormatError&) {
-        return std::nullopt;
-    }
-    if (sheet.tracks.size() != 1 || sheet.files.size() != 1) return std::nullopt;
-    const formats::cue::CueTrack& track = sheet.tracks[0];
-    if (track.kind != formats::TrackKind::Mode1 || track.sectorSize != 2048 || track.index1 != 0 || track.pregap != 0 ||
-        sheet.files[0].type != formats::cue::FileType::Binary)
-        return std::nullopt;
-    const fs::path bin = fs::path(options.imageFile).parent_path() / sheet.files[0].name;
-    return PlannedDisc{{{false, 0, bin.string()}}, closed};
+    if (kind == ImageKind::Iso) return {PlannedDisc{{{false, 0, options.imageFile}}, closed}, {}};
+    return PlanCueSheetDisc(options.imageFile, closed);
 }
 
 JobResult BurnImage(JobContext& ctx, SessionOptions& options, const char* procedure, ImageKind kind,
                     const char* writing, const char* done) {
     return RunJob(ctx, procedure, kModule, [&] {
-        const std::optional<PlannedDisc> plan = PlannedImage(options, kind);
-        if (plan) DeclareBurnSteps(ctx, options, {writing});
+        const BurnPlan plan = PlannedImage(options, kind);
+        if (plan.disc) DeclareBurnSteps(ctx, options, {writing});
         else ctx.declareSteps({writing});
         if (!GoOnWithImage(ctx, options)) return JobResult::Failed;
         if (!SelectBurner(ctx, options)) return JobResult::Ended;
@@ -581,7 +563,9 @@ JobResult BurnImage(JobContext& ctx, SessionOptions& options, const char* proced
                                          options.multisession != 0)))
             return JobResult::Failed;
         writer.reportSpeed();
-        if (plan && !VerifiedWhenAsked(ctx, options, *plan)) return JobResult::Failed;
+        if (plan.disc && !VerifiedWhenAsked(ctx, options, *plan.disc)) return JobResult::Failed;
+        if (!plan.disc && options.verifyAfterBurn)
+            ctx.ui.message(MessageKind::Warning, "This disc was not verified: " + plan.why + ".");
         ctx.ui.message(MessageKind::Information, done);
         return JobResult::Succeeded;
     });

@@ -1,12 +1,16 @@
 #include "pipelines/verify.h"
 
+#include "check/disc_image.h"
 #include "formats/cd_geometry.h"
 #include "formats/cd_sector.h"
+#include "formats/cue_sheet.h"
 #include "formats/wave.h"
 #include "services/commands.h"
 #include "services/interaction.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -16,8 +20,14 @@
 namespace wk {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr std::size_t kSectorBytes = 2048;
 constexpr std::size_t kShownBytes = 16;
+constexpr std::size_t kWaveHeadBytes = 65536;  // where a WAVE file's header chunks are looked for
+// The pregap the recorder gives a track whose kind of sectors differs from its
+// predecessor's when the sheet gives it none (wodim's setpregaps).
+constexpr std::int64_t kChangedModePregap = 255;
 
 RunOptions Hidden() {
     RunOptions options;
@@ -29,6 +39,109 @@ RunOptions Hidden() {
 std::vector<char> Contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Sectors of `size` bytes that hold `bytes`, the last one perhaps in part.
+std::uint64_t SectorsFor(std::uint64_t bytes, std::uint64_t size) { return (bytes + size - 1) / size; }
+
+// A track file's sound as the recorder takes it: a WAVE file's samples, any other file whole.
+struct Sound {
+    std::uint64_t start = 0;
+    std::uint64_t bytes = 0;
+    bool wave = false;
+};
+Sound SoundOf(const formats::BlobReader& file) {
+    std::vector<std::uint8_t> head(std::size_t(std::min<std::uint64_t>(file.Size(), kWaveHeadBytes)));
+    try {
+        if (formats::ReadExactly(file, 0, head.data(), head.size())) {
+            const formats::wave::WaveFormat format = formats::wave::ParseWaveHeader(head);
+            return {format.dataOffset, std::min(format.dataSize, file.Size() - std::min(file.Size(), format.dataOffset)),
+                    true};
+        }
+    } catch (const formats::FormatError&) {
+        // Not a WAVE file: the recorder writes it whole.
+    }
+    return {0, file.Size(), false};
+}
+
+// The pregap that the recorder (wodim, reading a sheet for -dao) puts before a track after
+// the first: `inFile`, the last sectors of the track before, or `added`, sectors of its own.
+struct RecorderPregap {
+    std::int64_t inFile = 0;
+    std::int64_t added = 0;
+};
+// The recorder keeps a PREGAP for every later track, and an INDEX 00 for every later
+// track without one of its own (its pregap then runs from that INDEX 00). A track for
+// which the sheet gives neither gets the standard pregap from the track before, or 255
+// sectors of its own when its kind of sectors differs from that track's.
+std::vector<RecorderPregap> RecorderPregaps(const formats::cue::CueSheet& sheet) {
+    std::vector<RecorderPregap> pregaps(sheet.tracks.size());
+    std::int64_t pregap = 0, index0 = -1;
+    for (std::size_t k = 0; k < sheet.tracks.size(); ++k) {
+        const formats::cue::CueTrack& t = sheet.tracks[k];
+        if (t.pregap > 0) pregap = t.pregap;
+        if (t.index0 >= 0) index0 = t.index0;
+        if (k == 0) continue;
+        if (pregap > 0) pregaps[k].added = pregap;
+        else if (index0 >= 0) pregaps[k].inFile = t.index1 - index0;
+        else if (t.kind != sheet.tracks[k - 1].kind) pregaps[k].added = kChangedModePregap;
+        else pregaps[k].inFile = formats::kPregapSectors;
+    }
+    return pregaps;
+}
+
+// A CUE sheet of one file, as the recorder takes it, its tracks laid out in that file;
+// or `why` not.
+struct LaidOutSheet {
+    formats::cue::CueSheet sheet;
+    std::string file;
+    std::vector<formats::TrackExtent> tracks;
+    std::string why;
+};
+LaidOutSheet LayOutSheet(const std::string& sheetPath) {
+    namespace cue = formats::cue;
+    LaidOutSheet out;
+    try {
+        const std::unique_ptr<formats::BlobReader> text = check::OpenFileSource(sheetPath);
+        if (text->Size() > cue::kLargestSheet) return {{}, {}, {}, "its CUE sheet is too large"};
+        std::string sheetText(std::size_t(text->Size()), '\0');
+        if (!formats::ReadExactly(*text, 0, sheetText.data(), sheetText.size()))
+            return {{}, {}, {}, "its CUE sheet cannot be read"};
+        out.sheet = cue::ParseCue(sheetText);
+        // The recorder writes one file's tracks, as one session.
+        if (out.sheet.files.size() != 1) return {{}, {}, {}, "its CUE sheet names more than one file"};
+        if (out.sheet.tracks.back().session != 1) return {{}, {}, {}, "its CUE sheet holds more than one session"};
+        if (out.sheet.tracks[0].index1 != 0 || out.sheet.tracks[0].pregap != 0)
+            return {{}, {}, {}, "its first track does not begin at the start of its file"};
+        const cue::CueFile& file = out.sheet.files[0];
+        out.file = (fs::path(sheetPath).parent_path() / file.name).string();
+        if (file.type == cue::FileType::Other) return {{}, {}, {}, "its file " + file.name + " is neither raw sectors nor WAVE"};
+        const Sound sound = SoundOf(*check::OpenFileSource(out.file));
+        if (file.type == cue::FileType::Wave && !sound.wave)
+            return {{}, {}, {}, "its file " + file.name + " is not a WAVE file"};
+        const std::uint64_t bytes[] = {sound.bytes}, starts[] = {sound.start};
+        out.tracks = cue::LayOut(out.sheet, bytes, starts);
+        // The recorder pads the last track's part of a sector to a whole one.
+        formats::TrackExtent& last = out.tracks.back();
+        last.length = std::int64_t(SectorsFor(sound.start + sound.bytes - last.dataOffset, last.sectorSize));
+    } catch (const check::ImageError& error) {
+        return {{}, {}, {}, std::string("a file of its CUE sheet cannot be read: ") + error.what()};
+    } catch (const formats::FormatError& error) {
+        return {{}, {}, {}, std::string("its CUE sheet cannot be read (") + error.what() + ")"};
+    }
+    return out;
+}
+
+// A data track's sectors in its source: `sectors` of them from `offset`, or all to the
+// file's end when it is 0; fewer where the file ends first.
+std::vector<char> SourceSectors(const PlannedTrack& track) {
+    if (track.sourceOffset == 0 && track.sectors == 0) return Contents(track.source);
+    std::ifstream in(track.source, std::ios::binary);
+    in.seekg(std::streamoff(track.sourceOffset));
+    std::vector<char> bytes(std::size_t(track.sectors) * kSectorBytes);
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    bytes.resize(std::size_t(std::max<std::streamsize>(0, in.gcount())));
+    return bytes;
 }
 
 std::string Hex(const std::vector<char>& bytes, std::size_t from) {
@@ -75,10 +188,12 @@ std::string TocMismatch(const std::vector<TocTrack>& toc, const PlannedDisc& pla
     return {};
 }
 
-// Where track k's successor should start after its audio: its run-out, then the next
-// track's pregap, after the lead-out and lead-in of a session that ends there.
+// Where track k's successor (or the lead-out) should start after its audio, by how the
+// recorder wrote them.
 std::int64_t ExpectedDistance(const PlannedDisc& plan, std::size_t k) {
     const PlannedTrack& track = plan.tracks[k];
+    if (plan.written == WriteMode::SessionAtOnce)
+        return track.sectors + (k + 1 < plan.tracks.size() ? plan.tracks[k + 1].pregap : 0);
     std::int64_t distance = track.sectors + formats::kRunOutSectors;
     if (k + 1 == plan.tracks.size()) return distance;
     distance += formats::kPregapSectors;
@@ -96,7 +211,9 @@ std::string LengthMismatch(const std::vector<TocTrack>& toc, std::int64_t leadOu
         const std::int64_t sectors = want.sectors + (next - toc[k].start - ExpectedDistance(plan, k));
         if (sectors != want.sectors)
             return "track " + std::to_string(toc[k].number) + " holds " + std::to_string(sectors) +
-                   " sectors of audio where its file has " + std::to_string(want.sectors);
+                   " sectors of audio where " +
+                   (plan.written == WriteMode::SessionAtOnce ? "the CUE sheet gives it " : "its file has ") +
+                   std::to_string(want.sectors);
     }
     return {};
 }
@@ -126,16 +243,42 @@ std::int64_t ReadLeadOut(const std::string& tocText) {
 }
 
 std::int64_t AudioTrackSectors(const std::string& file) {
-    const std::vector<char> bytes = Contents(file);
-    std::uint64_t samples = bytes.size();
+    std::uint64_t samples = 0;
     try {
-        const auto* head = reinterpret_cast<const std::uint8_t*>(bytes.data());
-        samples = formats::wave::ParseWaveHeader({head, std::min<std::size_t>(bytes.size(), 65536)}).dataSize;
-    } catch (const formats::FormatError&) {
-        // Not a WAVE file: the recorder writes it whole.
+        samples = SoundOf(*check::OpenFileSource(file)).bytes;
+    } catch (const check::ImageError&) {
+        // Nothing to measure it by: its length is not checked.
     }
-    const auto sector = std::uint64_t(formats::kRawSectorSize);
-    return std::int64_t((samples + sector - 1) / sector);
+    return std::int64_t(SectorsFor(samples, formats::kRawSectorSize));
+}
+
+BurnPlan PlanCueSheetDisc(const std::string& sheetPath, bool closed) {
+    namespace cue = formats::cue;
+    const LaidOutSheet laidOut = LayOutSheet(sheetPath);
+    if (!laidOut.why.empty()) return {{}, laidOut.why};
+    const cue::CueSheet& sheet = laidOut.sheet;
+    const std::vector<RecorderPregap> pregaps = RecorderPregaps(sheet);
+    PlannedDisc plan{{}, closed, WriteMode::SessionAtOnce};
+    for (std::size_t k = 0; k < laidOut.tracks.size(); ++k) {
+        const formats::TrackExtent& t = laidOut.tracks[k];
+        const cue::CueTrack& written = sheet.tracks[k];
+        const std::string name = "its track " + std::to_string(written.number);
+        const bool audio = t.kind == formats::TrackKind::Audio;
+        if (!audio && (t.kind != formats::TrackKind::Mode1 || t.sectorSize != kSectorBytes))
+            return {{}, name + " is not of 2048-byte Mode 1 sectors, the only data sectors that are read back"};
+        if (!audio && sheet.files[0].type != cue::FileType::Binary) return {{}, name + " is data in a sound file"};
+        // The recorder writes a track from its index 1 to the next one's, the next one's
+        // pregap in the file (the last sectors) included.
+        const bool last = k + 1 == laidOut.tracks.size();
+        const std::int64_t sectors = last ? t.length : sheet.tracks[k + 1].index1 - written.index1;
+        const std::int64_t nextInFile = last ? 0 : pregaps[k + 1].inFile;
+        if (nextInFile > sectors)
+            return {{}, "the recorder would begin the pregap of its track " + std::to_string(sheet.tracks[k + 1].number) +
+                            " before " + name};
+        plan.tracks.push_back({audio, k == 0 ? 0 : -1, audio ? "" : laidOut.file, 1, audio ? sectors : sectors - nextInFile,
+                               audio ? 0 : t.dataOffset, pregaps[k].added});
+    }
+    return {plan, {}};
 }
 
 std::vector<PlannedTrack> TracksOnDisc(JobContext& ctx, const std::string& device) {
@@ -168,8 +311,8 @@ bool VerifyDisc(JobContext& ctx, const std::string& device, const PlannedDisc& p
     for (std::size_t k = 0; k < plan.tracks.size(); ++k) {
         const PlannedTrack& track = plan.tracks[k];
         if (track.audio || track.source.empty()) continue;
-        const std::vector<char> source = Contents(track.source);
-        const std::int64_t sectors = std::int64_t((source.size() + kSectorBytes - 1) / kSectorBytes);
+        const std::vector<char> source = SourceSectors(track);
+        const auto sectors = std::int64_t(SectorsFor(source.size(), kSectorBytes));
         const RunResult read = ctx.run(SectorRead(ctx.tools, device, toc[k].start, sectors, readBack), Hidden());
         const std::vector<char> disc = read.succeeded() ? Contents(readBack) : std::vector<char>{};
         if (const auto difference = FirstDifference(disc, source, toc[k].start)) {

@@ -5,10 +5,17 @@
 #include "services/job.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace wk {
+
+// How the recorder wrote the tracks, which sets the sectors between one and the next:
+// track at once, each with its two run-out blocks, the next after the standard pregap
+// (and after the lead-out and lead-in of a session that ends); session at once (-dao),
+// no run-out, each pregap the sheet's.
+enum class WriteMode { TrackAtOnce, SessionAtOnce };
 
 // One track as the disc should hold it.
 struct PlannedTrack {
@@ -16,11 +23,16 @@ struct PlannedTrack {
     std::int64_t start = -1;  // its first sector; -1 where any start will do
     std::string source;       // a data track's file of 2048-byte sectors; "" is not read back
     int session = 1;          // its session, counted from 1
-    std::int64_t sectors = 0; // an audio track's length without its run-out; 0 is not checked
+    // An audio track's length without its run-out, 0 not checked; a data track's sectors
+    // read back, 0 for all of its source.
+    std::int64_t sectors = 0;
+    std::uint64_t sourceOffset = 0;  // where a data track's first sector lies in its source
+    std::int64_t pregap = 0;         // session at once: sectors before its start not stored in its predecessor
 };
 struct PlannedDisc {
     std::vector<PlannedTrack> tracks;  // every track of the disc, in disc order
     bool closed = true;                // the last session closed, else left open
+    WriteMode written = WriteMode::TrackAtOnce;
 };
 
 // A track of the recorder's table of contents ("track:   2 lba:     11702 ... control: 4").
@@ -36,6 +48,17 @@ std::int64_t ReadLeadOut(const std::string& tocText);
 // The sectors the recorder writes for an audio track file with -pad: a WAVE file's
 // samples, any other file whole, rounded up to whole 2352-byte sectors.
 std::int64_t AudioTrackSectors(const std::string& file);
+
+// What a burn puts on the disc, or without it, `why` that disc cannot be read back
+// against its source ("its track 2 is not of ...").
+struct BurnPlan {
+    std::optional<PlannedDisc> disc;
+    std::string why;
+};
+// What a session-at-once burn (-dao cuefile=) of the CUE sheet puts on a blank disc, as
+// the recorder reads the sheet: each track's kind, each audio track's length, each data
+// track's sectors in the sheet's file.
+BurnPlan PlanCueSheetDisc(const std::string& sheet, bool closed);
 
 // The tracks the disc in `device` holds now, as a plan for them that reads nothing back:
 // the earlier sessions of a disc that gets one more.

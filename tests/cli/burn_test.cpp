@@ -165,6 +165,24 @@ TEST_F(CliBurn, ExitStatuses) {
     EXPECT_FALSE(Contains(failed.out + failed.err, "successfully")) << failed.out;
 }
 
+// A CUE sheet of two audio tracks from a WAVE file, written with track 2 short by the
+// drive: the read-back names that track, and the burn ends with status 1, never with
+// the success message.
+TEST_F(CliBurn, CueSheetWithAShortAudioTrackFails) {
+    vrtest::ToneWav(tmp / "songs.wav", 44100, 2, 10.0);  // 750 sectors
+    tmp.write("songs.cue", "FILE \"songs.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                           "  TRACK 02 AUDIO\n    INDEX 01 00:05:00\n");
+    drive.setFault("short-track:2");
+    const ProcessResult r = Cli({"burn", "songs.cue", "--device", drive.device(), "--yes", "--force"});
+    EXPECT_EQ(r.status, 1);
+    // Track 2 runs from 00:05:00 (sector 375) to the file's end; the drive lost 10 sectors of it.
+    EXPECT_TRUE(Contains(r.err, "error: The disc does not match the image: track 2 holds 365 sectors of audio where "
+                                "the CUE sheet gives it 375."))
+        << r.err;
+    EXPECT_FALSE(Contains(r.out + r.err, "successfully")) << r.err;
+    EXPECT_TRUE(Contains(drive.toc(), "track:lout lba:       740 ")) << drive.toc();  // as wodim reads the disc
+}
+
 // Every option that the job would ignore is refused by name, before anything is asked,
 // prepared or written; the window disables the same controls in the same cases.
 TEST_F(CliBurn, OptionsTheJobWouldIgnoreAreRefused) {

@@ -46,6 +46,9 @@ TEST(CueSheet, TracksOfOneFileEndWhereTheNextBegins) {
     // A PREGAP is not in the file but takes its place on the disc.
     EXPECT_EQ(tracks[1].startLba, 750 + 150);
     EXPECT_EQ(tracks[1].pregap, 150);
+    // Its sectors are 2352 bytes, after 750 of 2048: the file's last 100.
+    EXPECT_EQ(tracks[1].dataOffset, 750u * 2048);
+    EXPECT_EQ(tracks[1].length, 100);
 }
 
 TEST(CueSheet, RefusesWhatItCannotLayOut) {

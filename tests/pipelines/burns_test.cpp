@@ -725,3 +725,103 @@ TEST_F(BurnJobs, VerifyAfterBurning) {
 
 }  // namespace
 }  // namespace wk::test
+
+namespace wk::test {
+namespace {
+
+// A CUE sheet's one file: `audio` sectors of raw audio, then `data`'s sectors if it exists.
+fs::path AudioThenData(const fs::path& bin, std::int64_t audio, const fs::path& data) {
+    std::vector<std::uint8_t> bytes(std::size_t(audio) * 2352);
+    for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = std::uint8_t(k * 7);
+    if (fs::exists(data)) {
+        const auto sectors = readFile(data);
+        bytes.insert(bytes.end(), sectors.begin(), sectors.end());
+    }
+    tools_test::writeFile(bin, bytes);
+    return bin;
+}
+
+// CUE sheets of audio and several tracks, burned at once by wodim and read back: each
+// audio track's length where wodim put the tracks, the data track's sectors. wodim's
+// pregaps: 255 sectors of its own before a data track after audio that the sheet gives
+// none, a PREGAP added (and kept for the tracks after it), an INDEX 00 taken from the
+// file. A sector that reads back different is named; a sheet whose data sectors are not
+// read back is burned and said to be unverified.
+TEST_F(BurnJobs, CueSheetsOfAudioAndSeveralTracks) {
+    const fs::path data = vrtest::DataFile(root / "data.iso", 400);
+    AudioThenData(root / "mixed.bin", 310 + 375, data);
+    AudioThenData(root / "two.bin", 310, data);
+    AudioThenData(root / "audio.bin", 310 + 300 + 300, root / "none");
+    vrtest::ToneWav(root / "song.wav", 44100, 2, 10.0);  // 750 sectors
+    root.write("mixed.cue", "FILE \"mixed.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                            "  TRACK 02 AUDIO\n    INDEX 01 00:04:10\n  TRACK 03 MODE1/2048\n    INDEX 01 00:09:10\n");
+    root.write("pregap.cue", "FILE \"two.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                             "  TRACK 02 MODE1/2048\n    PREGAP 00:03:00\n    INDEX 01 00:04:10\n");
+    root.write("kept.cue", "FILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                           "  TRACK 02 AUDIO\n    PREGAP 00:01:00\n    INDEX 01 00:04:10\n"
+                           "  TRACK 03 AUDIO\n    INDEX 01 00:08:10\n");
+    root.write("song.cue", "FILE \"song.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                           "  TRACK 02 AUDIO\n    INDEX 00 00:04:00\n    INDEX 01 00:05:00\n");
+    const struct {
+        const char* sheet;
+        std::string lastTrack;  // wodim -toc's line of the last track
+        bool data;              // the last track is the data file's 400 sectors
+    } good[] = {
+        {"mixed.cue", "track:   3 lba:       940 ", true},   // 310 + 375 + 255
+        {"pregap.cue", "track:   2 lba:       535 ", true},  // 310 + 225
+        {"kept.cue", "track:   3 lba:       760 ", false},   // 310 + 75 + 300 + 75
+        {"song.cue", "track:   2 lba:       375 ", false},
+    };
+    struct Recorded : JobEvents {
+        std::vector<std::string> steps;
+        void step(std::string_view text, int index, int count) override {
+            steps.push_back(std::to_string(index) + "/" + std::to_string(count) + " " + std::string(text));
+        }
+    };
+    const auto burn = [&](const char* sheet, std::vector<std::string>* steps = nullptr) {
+        ui.defaultNoAnswers = {true, true, true};  // a disc that will not boot: make it all the same
+        options.imageFile = (root / sheet).string();
+        Recorded recorded;
+        JobContext job{ui, runner, recorded, ctx->tools, ctx->workFolder};
+        const JobResult result = Burn_CUE_sheet(job, options);
+        if (steps) *steps = recorded.steps;
+        return result;
+    };
+    for (const auto& c : good) {
+        SCOPED_TRACE(c.sheet);
+        vrtest::VirtualDrive fresh;
+        Fresh(fresh);
+        std::vector<std::string> steps;
+        ASSERT_EQ(burn(c.sheet, &steps), JobResult::Succeeded) << ::testing::PrintToString(ui.texts());
+        EXPECT_EQ(steps, (std::vector<std::string>{"1/2 Writing the CUE sheet", "2/2 Verifying the disc"}));
+        EXPECT_EQ(ui.texts().end()[-2], kVerified);
+        const std::string toc = fresh.toc();
+        ASSERT_TRUE(Contains(toc, c.lastTrack)) << toc;
+        const std::int64_t start = std::stoll(c.lastTrack.substr(c.lastTrack.find("lba:") + 4));
+        if (c.data) EXPECT_EQ(fresh.read(start, 400), readFile(data));
+    }
+
+    vrtest::VirtualDrive corrupt;
+    corrupt.setFault("corrupt:945");  // the data track's sector 5
+    Fresh(corrupt);
+    EXPECT_EQ(burn("mixed.cue"), JobResult::Failed);
+    EXPECT_EQ(ui.texts().back().rfind("The disc does not match the image: sector 945 holds ", 0), 0u)
+        << ui.texts().back();
+    EXPECT_TRUE(Contains(ui.texts().back(), "where the image has 53 45 43 54 4F 52 20 35"));  // "SECTOR 5"
+
+    // Mode 2 sectors of 2336 bytes: burned, and said to be unverified, in a job of one step.
+    tools_test::writeFile(root / "mode2.bin", std::vector<std::uint8_t>(300 * 2336, 0x2B));
+    root.write("mode2.cue", "FILE \"mode2.bin\" BINARY\n  TRACK 01 MODE2/2336\n    INDEX 01 00:00:00\n");
+    vrtest::VirtualDrive mode2;
+    Fresh(mode2);
+    std::vector<std::string> steps;
+    ASSERT_EQ(burn("mode2.cue", &steps), JobResult::Succeeded) << ::testing::PrintToString(ui.texts());
+    EXPECT_EQ(steps, (std::vector<std::string>{"1/1 Writing the CUE sheet"}));
+    ASSERT_GE(ui.texts().size(), 2u);
+    EXPECT_EQ(ui.texts().end()[-2], "This disc was not verified: its track 1 is not of 2048-byte Mode 1 sectors, the "
+                                    "only data sectors that are read back.");
+    EXPECT_EQ(ui.texts().back(), "The CUE sheet was successfully written.");
+}
+
+}  // namespace
+}  // namespace wk::test

@@ -58,6 +58,7 @@ Faults ParseFaults(const std::string& text) {
         else if (name == "write-error") f.writeError = Number(value, item);
         else if (name == "corrupt") f.corrupt = Number(value, item);
         else if (name == "min-speed") f.minSpeed = int(Number(value, item));
+        else if (name == "short-track") f.shortTrack = int(Number(value, item));
         else throw std::invalid_argument("virtual drive: unknown fault " + item);
     }
     return f;

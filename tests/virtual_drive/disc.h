@@ -38,8 +38,8 @@ struct Session {
 };
 
 // The faults of WK_VIRTUAL_FAULT, comma-separated: nodisc, cdrw, small:SECTORS,
-// write-error:SECTOR, corrupt:SECTOR, min-speed:X. cdrw and small describe the blank; a
-// written disc's state keeps its kind and size.
+// write-error:SECTOR, corrupt:SECTOR, min-speed:X, short-track:N. cdrw and small describe
+// the blank; a written disc's state keeps its kind and size.
 struct Faults {
     bool noDisc = false;
     bool rewritable = false;
@@ -47,7 +47,12 @@ struct Faults {
     std::optional<std::int64_t> writeError;
     std::optional<std::int64_t> corrupt;
     int minSpeed = 4;
+    std::optional<int> shortTrack;  // track N loses its last kShortTrackLoss sectors
 };
+
+// What short-track:N takes from the end of track N when its session is closed; the
+// tracks after it and the lead-out move up as far.
+inline constexpr std::int64_t kShortTrackLoss = 10;
 
 // Throws std::invalid_argument naming a fault it does not know.
 Faults ParseFaults(const std::string& text);

@@ -464,8 +464,26 @@ void Drive::CloseOpenTrack() {
     dirty_ = true;
 }
 
+std::int64_t Drive::ShortenTrack(Session& session, std::int64_t leadOut) {
+    const auto track = std::find_if(session.tracks.begin(), session.tracks.end(),
+                                    [&](const Track& t) { return t.number == faults_.shortTrack; });
+    if (track == session.tracks.end() || track->sectors <= kShortTrackLoss) return leadOut;
+    const std::int64_t end = track->start + track->sectors;
+    std::vector<std::uint8_t> slot(kSlot);
+    for (std::int64_t lba = end; lba < leadOut; ++lba) {
+        const int fd = Sectors();
+        if (fd < 0 || !ReadSlot(lba, slot.data(), slot.size()) ||
+            ::pwrite(fd, slot.data(), slot.size(), (lba - kShortTrackLoss) * kSlot) != kSlot)
+            break;
+    }
+    track->sectors -= kShortTrackLoss;
+    for (auto later = track + 1; later != session.tracks.end(); ++later) later->start -= kShortTrackLoss;
+    return leadOut - kShortTrackLoss;
+}
+
 void Drive::CloseSession(Session& session, std::int64_t leadOut) {
     for (Track& t : session.tracks) t.open = false;
+    if (faults_.shortTrack) leadOut = ShortenTrack(session, leadOut);
     session.closed = true;
     session.leadOut = leadOut;
     session.nextAllowed = (writePage_[3] >> 6) == 3;

@@ -92,6 +92,9 @@ private:
                       std::size_t keep, const std::uint8_t* data);
     void CloseOpenTrack();
     void CloseSession(Session& session, std::int64_t leadOut);
+    // short-track:N: track N of `session` loses its last sectors, and what lies after it
+    // on the disc moves up as far. The new lead-out start.
+    std::int64_t ShortenTrack(Session& session, std::int64_t leadOut);
     const Session* LastClosedSession() const;
 
     Faults faults_;
