@@ -331,7 +331,7 @@ JobResult Burn_AudioData_CD(JobContext& ctx, SessionOptions& options) {
         if (!BuildIso(ctx, image)) return JobResult::Failed;
         ctx.step(kWritingData);
         if (!writer.write(SelfbootDataWrite(ctx.tools, options.burnerDevice, options.burnSpeed, image.output,
-                                                SessionEnd::LastSession)))
+                                            SessionEnd::LastSession)))
             return JobResult::Failed;
         plan.tracks.push_back({false, info->nextWritable, image.output, 2});
         writer.reportSpeed();
@@ -368,11 +368,11 @@ JobResult Burn_DataData_CD(JobContext& ctx, SessionOptions& options) {
             return JobResult::Failed;
         ctx.step(kWritingFirst);
         if (!writer.write(SelfbootDataWrite(ctx.tools, options.burnerDevice, options.burnSpeed, image.output,
-                                                SessionEnd::MoreSessions)))
+                                            SessionEnd::MoreSessions)))
             return JobResult::Failed;
         ctx.step(kWritingSecond);
         if (!writer.write(SelfbootDataWrite(ctx.tools, options.burnerDevice, options.burnSpeed, header,
-                                                SessionEnd::LastSession)))
+                                            SessionEnd::LastSession)))
             return JobResult::Failed;
         writer.reportSpeed();
         if (!VerifiedWhenAsked(ctx, options, {{{false, 0, image.output, 1}, {false, -1, header, 2}}, true}))
@@ -474,7 +474,7 @@ JobResult BurnDiscJuggler(JobContext& ctx, SessionOptions& options) {
     }
     ctx.step(kWritingFirst);
     if (!writer.write(RippedSessionWrite(ctx.tools, options.burnerDevice, options.burnSpeed, first,
-                                             plan.audio ? RippedSession::FirstAudio : RippedSession::FirstData)))
+                                         plan.audio ? RippedSession::FirstAudio : RippedSession::FirstData)))
         return JobResult::Failed;
     // The data session boots only where it was built to lie.
     const auto info = AskTheDisc(ctx, options, kMsinfoQuestion);
@@ -489,7 +489,7 @@ JobResult BurnDiscJuggler(JobContext& ctx, SessionOptions& options) {
     }
     ctx.step(kWritingSecond);
     if (!writer.write(RippedSessionWrite(ctx.tools, options.burnerDevice, options.burnSpeed, {second},
-                                             RippedSession::Second)))
+                                         RippedSession::Second)))
         return JobResult::Failed;
     PlannedDisc written{plan.audio ? PlannedAudio(first) : std::vector<PlannedTrack>{{false, 0, first[0], 1}}, true};
     written.tracks.push_back({false, plan.dataStart, second, 2});
@@ -560,7 +560,7 @@ JobResult BurnImage(JobContext& ctx, SessionOptions& options, const char* proced
         DiscWriter writer(ctx, options);
         ctx.step(writing);
         if (!writer.write(ImageWrite(ctx.tools, options.burnerDevice, options.burnSpeed, options.imageFile, kind,
-                                         options.multisession != 0)))
+                                     options.multisession != 0)))
             return JobResult::Failed;
         writer.reportSpeed();
         if (plan.disc && !VerifiedWhenAsked(ctx, options, *plan.disc)) return JobResult::Failed;
