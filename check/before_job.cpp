@@ -5,10 +5,12 @@
 namespace wk::check {
 namespace {
 
-// Faults that leave part of the folder off the disc whatever the user answers.
+// Faults that no answer mends: part of the folder would be left off the disc, or the
+// image is no file that can be read.
 bool Unmendable(const Finding& finding) {
     return finding.severity == Severity::Fault &&
-           (finding.topic == Topic::FileUnreadable || finding.topic == Topic::LinkOutside || finding.topic == Topic::LinkLoop);
+           (finding.topic == Topic::FileUnreadable || finding.topic == Topic::LinkOutside ||
+            finding.topic == Topic::LinkLoop || finding.topic == Topic::ImageNotAFile);
 }
 
 std::string Sentences(const Report& report, Severity severity) {

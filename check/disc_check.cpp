@@ -590,7 +590,8 @@ Report CheckImage(const std::string& path) {
     try {
         disc = OpenDiscImage(path);
     } catch (const ImageError& error) {
-        Add(r, Severity::Fault, Topic::ImageUnreadable, name + " cannot be checked: " + error.what() + ".",
+        Add(r, Severity::Fault, error.notAFile ? Topic::ImageNotAFile : Topic::ImageUnreadable,
+            name + " cannot be checked: " + error.what() + ".",
             name + " cannot be read");
         r.layout = LayOutDisc({});
         return r;

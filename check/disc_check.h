@@ -22,7 +22,7 @@ enum class Topic {
     MainBinaryElf, MainBinaryUnscrambled, MainBinaryScrambled, MainBinaryUnknown, MainBinaryTooLarge,
     MrLogo, Regions, Vga, NamesChanged, FoldersTooDeep, DiscSize, DiscTooLarge,
     FileUnreadable, LinkOutside, LinkLoop, DummyLeftover,
-    ImageUnreadable, Track, SingleSession, DataTrackMissing, DataTrackNotXa, VolumeDescriptorMissing,
+    ImageUnreadable, ImageNotAFile, Track, SingleSession, DataTrackMissing, DataTrackNotXa, VolumeDescriptorMissing,
     FileSystemElsewhere, AudioTrackFormat,
     Blank, BlankRewritable, SpeedHigh, DriveSpeedHigh, LateConsoles,
 };

@@ -1,5 +1,7 @@
 #include "check/disc_image.h"
 
+#include <cerrno>
+
 #include "fileio/regular_file.h"
 #include "formats/blob.h"
 #include "formats/cd_sector.h"
@@ -196,7 +198,9 @@ std::string SheetOf(const std::string& bin) {
 
 std::unique_ptr<formats::BlobReader> OpenFileSource(const std::string& path) {
     formats::OpenedBlob opened = formats::OpenFileBlob(path);
-    if (!opened.blob) throw ImageError("it cannot be read (" + fileio::ErrorText(path, opened.error) + ")");
+    if (!opened.blob)
+        throw ImageError("it cannot be read (" + fileio::ErrorText(path, opened.error) + ")",
+                         opened.error == fileio::kNotRegular || opened.error == EISDIR);
     return std::move(opened.blob);
 }
 

@@ -41,7 +41,11 @@ struct DiscImage {
 // Why an image could not be opened; what() is a short phrase for a sentence.
 class ImageError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ImageError(const std::string& what, bool notAFile = false)
+        : std::runtime_error(what), notAFile(notAFile) {}
+    // The image, or a file it names, is a folder, a pipe, a device or a socket: nothing
+    // can read it as an image, and a recorder given it might wait on it for ever.
+    bool notAFile = false;
 };
 
 // Opens by extension, in any letter case: .cdi, .nrg, .iso, .cue, a .bin that has a

@@ -16,7 +16,7 @@ constexpr const char* kTopicNames[] = {
     "main-binary-elf", "main-binary-unscrambled", "main-binary-scrambled", "main-binary-unknown", "main-binary-too-large",
     "mr-logo", "regions", "vga", "names-changed", "folders-too-deep", "disc-size", "disc-too-large",
     "file-unreadable", "link-outside", "link-loop", "dummy-leftover",
-    "image-unreadable", "track", "single-session", "data-track-missing", "data-track-not-xa", "volume-descriptor-missing",
+    "image-unreadable", "image-not-a-file", "track", "single-session", "data-track-missing", "data-track-not-xa", "volume-descriptor-missing",
     "file-system-elsewhere", "audio-track-format",
     "blank", "blank-rewritable", "speed-high", "drive-speed-high", "late-consoles",
 };

@@ -185,19 +185,22 @@ TEST(HostileCheck, PipesLoopsAndUnreadablePaths) {
     ASSERT_EQ(::mkfifo((dir / "track.bin").c_str(), 0600), 0);
     std::ofstream(dir / "game.cue") << "FILE \"track.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n";
     fs::create_symlink(dir / "loop.cdi", dir / "loop.cdi");
+    // A pipe is no file at all (the burns refuse it whatever the answer); a loop is a
+    // name that cannot be read.
     const struct {
         fs::path path;
         const char* words;
+        Topic topic;
     } images[] = {
-        {dir / "game.cdi", "game.cdi is a named pipe, not a file"},
-        {dir / "loop.cdi", "Too many levels of symbolic links"},
-        {dir / "game.cue", "track.bin is a named pipe, not a file"},
+        {dir / "game.cdi", "game.cdi is a named pipe, not a file", Topic::ImageNotAFile},
+        {dir / "loop.cdi", "Too many levels of symbolic links", Topic::ImageUnreadable},
+        {dir / "game.cue", "track.bin is a named pipe, not a file", Topic::ImageNotAFile},
     };
     for (const auto& image : images) {
         SCOPED_TRACE(image.path);
         r = CheckPath(image.path.string(), {false, true});
         EXPECT_FALSE(r.Boots());
-        const auto* unreadable = Find(r, Topic::ImageUnreadable);
+        const auto* unreadable = Find(r, image.topic);
         ASSERT_NE(unreadable, nullptr) << Texts(r);
         EXPECT_NE(unreadable->text.find(image.words), std::string::npos) << unreadable->text;
     }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <unistd.h>
 
 namespace wk::test {
@@ -141,8 +143,16 @@ TEST_F(CliBurn, ExitStatuses) {
         {"an image that will not boot, without --force: --yes does not answer it",
          {"burn", "game.iso", "--device", drive.device(), "--yes"}, 1,
          "error: This disc will not boot: an ISO image makes a one-session disc"},
+        // No file to read: refused whatever the answer, and never handed to the recorder,
+        // which would wait on a pipe for ever.
+        {"a named pipe as the ISO image, with --force",
+         {"burn", "pipe.iso", "--device", drive.device(), "--yes", "--force"}, 1, "pipe.iso is a named pipe, not a file"},
+        {"a CUE sheet whose file is a named pipe, with --force",
+         {"burn", "pipe.cue", "--device", drive.device(), "--yes", "--force"}, 1, "pipe.bin is a named pipe, not a file"},
     };
     vrtest::BuildIso(tmp / "game", tmp / "game.iso", {});
+    for (const char* pipe : {"pipe.iso", "pipe.bin"}) ASSERT_EQ(::mkfifo((tmp / pipe).c_str(), 0600), 0);
+    tmp.write("pipe.cue", "FILE \"pipe.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n");
     tmp.write("game.nrg", "NRG");
     tmp.write("game.cdi", "CDI");
     for (const auto& c : cases) {
