@@ -132,13 +132,26 @@ LaidOutSheet LayOutSheet(const std::string& sheetPath) {
     return out;
 }
 
-// A data track's sectors in its source: `sectors` of them from `offset`, or all to the
-// file's end when it is 0; fewer where the file ends first.
-std::vector<char> SourceSectors(const PlannedTrack& track) {
-    if (track.sourceOffset == 0 && track.sectors == 0) return Contents(track.source);
+// How many sectors of a data track are read back in one run: a whole disc is never held
+// in memory, and each run costs the recorder's start.
+constexpr std::int64_t kSectorsAtOnce = 32768;  // 64 MiB
+
+// The data track's sectors in its source: `sectors` of them from its offset, or all to
+// the file's end when that is 0.
+std::int64_t SourceSectorCount(const PlannedTrack& track) {
+    if (track.sectors > 0) return track.sectors;
+    std::error_code ec;
+    const std::uint64_t size = std::filesystem::file_size(track.source, ec);
+    if (ec || size <= track.sourceOffset) return 0;
+    return std::int64_t(SectorsFor(size - track.sourceOffset, kSectorBytes));
+}
+
+// `count` sectors of the data track's source from its sector `first`; fewer where the
+// file ends first.
+std::vector<char> SourceSectors(const PlannedTrack& track, std::int64_t first, std::int64_t count) {
     std::ifstream in(track.source, std::ios::binary);
-    in.seekg(std::streamoff(track.sourceOffset));
-    std::vector<char> bytes(std::size_t(track.sectors) * kSectorBytes);
+    in.seekg(std::streamoff(track.sourceOffset + std::uint64_t(first) * kSectorBytes));
+    std::vector<char> bytes(std::size_t(count) * kSectorBytes);
     in.read(bytes.data(), std::streamsize(bytes.size()));
     bytes.resize(std::size_t(std::max<std::streamsize>(0, in.gcount())));
     return bytes;
@@ -306,20 +319,31 @@ bool VerifyDisc(JobContext& ctx, const std::string& device, const PlannedDisc& p
                             : "its last session is open, but it was to be closed");
         return false;
     }
+    std::int64_t total = 0;
+    for (const PlannedTrack& track : plan.tracks)
+        if (!track.audio && !track.source.empty()) total += SourceSectorCount(track);
     const std::string readBack = ctx.workFile("verify.bin");
     ctx.addWorkFile(readBack);
+    std::int64_t done = 0;
     for (std::size_t k = 0; k < plan.tracks.size(); ++k) {
         const PlannedTrack& track = plan.tracks[k];
         if (track.audio || track.source.empty()) continue;
-        const std::vector<char> source = SourceSectors(track);
-        const auto sectors = std::int64_t(SectorsFor(source.size(), kSectorBytes));
-        const RunResult read = ctx.run(SectorRead(ctx.tools, device, toc[k].start, sectors, readBack), Hidden());
-        const std::vector<char> disc = read.succeeded() ? Contents(readBack) : std::vector<char>{};
-        if (const auto difference = FirstDifference(disc, source, toc[k].start)) {
-            Differs(ctx, "sector " + std::to_string(difference->sector) + " holds " + difference->holds +
-                             " where the image has " + difference->expected);
-            ctx.removeWorkFile(readBack);
-            return false;
+        const std::int64_t sectors = SourceSectorCount(track);
+        for (std::int64_t first = 0; first < sectors; first += kSectorsAtOnce) {
+            const std::vector<char> source = SourceSectors(track, first, std::min(kSectorsAtOnce, sectors - first));
+            const std::int64_t at = toc[k].start + first;
+            const RunResult read = ctx.run(
+                SectorRead(ctx.tools, device, at, std::int64_t(SectorsFor(source.size(), kSectorBytes)), readBack),
+                Hidden());
+            const std::vector<char> disc = read.succeeded() ? Contents(readBack) : std::vector<char>{};
+            if (const auto difference = FirstDifference(disc, source, at)) {
+                Differs(ctx, "sector " + std::to_string(difference->sector) + " holds " + difference->holds +
+                                 " where the image has " + difference->expected);
+                ctx.removeWorkFile(readBack);
+                return false;
+            }
+            done += std::int64_t(SectorsFor(source.size(), kSectorBytes));
+            ctx.events.progress(100.0 * double(done) / double(total));
         }
     }
     ctx.removeWorkFile(readBack);

@@ -647,6 +647,34 @@ TEST_F(BurnJobs, ImageThatWillNotBootIsBurnedOnlyAfterYes) {
 namespace wk::test {
 namespace {
 
+// A data track longer than one read-back run (64 MiB) is compared piece by piece: each
+// piece against its own sectors of the image (whose every sector is marked with its
+// number), and a sector that reads back different in a later piece is named.
+TEST_F(BurnJobs, ALongTrackIsReadBackInPieces) {
+    const fs::path image = vrtest::DataFile(root / "long.iso", 33000);
+    options.imageFile = image.string();
+    for (const char* fault : {"", "corrupt:32900"}) {
+        SCOPED_TRACE(fault);
+        vrtest::VirtualDrive fresh;
+        fresh.setFault(fault);
+        Fresh(fresh);
+        ui.defaultNoAnswers = {true};  // burn it, although a file of marked sectors does not boot
+        const JobResult result = Burn_ISO_Image(*ctx, options);
+        const std::vector<std::string> texts = ui.texts();
+        ASSERT_GE(texts.size(), 2u);
+        if (*fault == 0) {
+            EXPECT_EQ(result, JobResult::Succeeded);
+            EXPECT_EQ(texts[texts.size() - 2], kVerified);
+        } else {
+            EXPECT_EQ(result, JobResult::Failed);
+            EXPECT_EQ(texts.back().rfind("The disc does not match the image: sector 32900 holds ", 0), 0u) << texts.back();
+            // "SECTOR 32900", the mark of that sector of the image.
+            EXPECT_TRUE(Contains(texts.back(), "where the image has 53 45 43 54 4F 52 20 33 32 39 30 30 00"))
+                << texts.back();
+        }
+    }
+}
+
 // The check after a burn reads the disc back: a sector that reads back different fails
 // it by its number, and a disc whose table of contents is not the one meant (here the
 // ISO landed after an earlier open session) fails on that, with status Failed; so does
