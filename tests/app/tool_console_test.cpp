@@ -314,7 +314,9 @@ QString TerminalShows(const std::string& bytes) {
                      "remain-on-exit-format", "", ";", "new-session", "-d", "-x",
                      "200", "-y", "50", "/bin/cat", file})
                     .succeeded());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return run({"display-message", "-p", "#{pane_dead}"}).output == "1\n"; }, 5000));
+    // Generous limits: a machine of two busy cores has taken more than 5 s to draw a pane.
+    constexpr int kPatience = 30000;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return run({"display-message", "-p", "#{pane_dead}"}).output == "1\n"; }, kPatience));
     // tmux may see cat end before it has drawn the last of its output (on a busy machine
     // it has drawn none yet): the pane counts once two captures in a row agree.
     std::string pane, previous;
@@ -325,7 +327,7 @@ QString TerminalShows(const std::string& bytes) {
             previous = pane;
             return settled;
         },
-        5000));
+        kPatience));
     run({"kill-server"});
     return Trimmed(QString::fromStdString(pane));
 }
