@@ -288,8 +288,12 @@ BurnPlan PlanCueSheetDisc(const std::string& sheetPath, bool closed) {
         if (nextInFile > sectors)
             return {{}, "the recorder would begin the pregap of its track " + std::to_string(sheet.tracks[k + 1].number) +
                             " before " + name};
-        plan.tracks.push_back({audio, k == 0 ? 0 : -1, audio ? "" : laidOut.file, 1, audio ? sectors : sectors - nextInFile,
-                               audio ? 0 : t.dataOffset, pregaps[k].added});
+        // An audio track is as long as the sheet gives it, to the next track's INDEX 00
+        // where it has one; the rest of the span up to the next index 1 is that track's pregap.
+        const std::int64_t sheetGap =
+            k == 0 ? 0 : written.index1 - sheet.tracks[k - 1].index1 - laidOut.tracks[k - 1].length;
+        plan.tracks.push_back({audio, k == 0 ? 0 : -1, audio ? "" : laidOut.file, 1, audio ? t.length : sectors - nextInFile,
+                               audio ? 0 : t.dataOffset, pregaps[k].added + sheetGap});
     }
     return {plan, {}};
 }
