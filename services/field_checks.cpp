@@ -17,7 +17,8 @@ std::string SpeedProblem(std::string_view speed) {
     if (!digits || speed.find_first_not_of('0') == std::string_view::npos)
         return quoted + " is not a whole number of 1 or more." + please;
     // The recorder reads a number that begins with 0 in octal ("010" is 8x), or not at all ("08").
-    if (speed.front() == '0') return quoted + " begins with 0: the recorder would read it as another speed, or refuse it." + please;
+    if (speed.front() == '0')
+        return quoted + " begins with 0: the recorder would read it as another speed, or refuse it." + please;
     if (speed.size() > kMaxSpeedDigits)
         return quoted + " is faster than any drive writes (" + std::string(kMaxSpeedDigits, '9') + "x at most)." + please;
     return {};
