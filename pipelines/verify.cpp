@@ -111,7 +111,8 @@ LaidOutSheet LayOutSheet(const std::string& sheetPath) {
         // The recorder writes one file's tracks, as one session.
         if (out.sheet.files.size() != 1) return {{}, {}, {}, "its CUE sheet names more than one file"};
         if (out.sheet.tracks.back().session != 1) return {{}, {}, {}, "its CUE sheet holds more than one session"};
-        if (out.sheet.tracks[0].index1 != 0 || out.sheet.tracks[0].pregap != 0)
+        if (out.sheet.tracks[0].pregap != 0) return {{}, {}, {}, "its first track has a PREGAP"};
+        if (out.sheet.tracks[0].index1 != 0)
             return {{}, {}, {}, "its first track does not begin at the start of its file"};
         const cue::CueFile& file = out.sheet.files[0];
         out.file = (fs::path(sheetPath).parent_path() / file.name).string();
