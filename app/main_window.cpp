@@ -106,13 +106,18 @@ void withMnemonic(QAbstractButton* button, const QString& tip, Qt::Key key) {
     button->setToolTip(tip + " (" + mnemonic.toString(QKeySequence::NativeText) + ")");
 }
 
+// A typed value that a job would refuse turns its field pink.
+void TintField(QWidget* field, bool refused) {
+    QPalette palette = field->parentWidget()->palette();
+    if (refused) palette.setColor(QPalette::Base, QColor(255, 214, 214));
+    field->setPalette(palette);
+}
+
 // A typed value that a job would refuse: the field turns pink and its tooltip says why,
 // the sentence the Process command shows when it refuses the value.
 void MarkField(QWidget* field, const std::string& problem) {
     field->setToolTip(QString::fromStdString(problem));
-    QPalette palette = field->parentWidget()->palette();
-    if (!problem.empty()) palette.setColor(QPalette::Base, QColor(255, 214, 214));
-    field->setPalette(palette);
+    TintField(field, !problem.empty());
 }
 
 }  // namespace
@@ -516,7 +521,9 @@ void MainWindow::keepSessionCurrent() {
             [this](const QString& t) { MarkField(txtCDlabel_, LabelProblem(t.toStdString())); });
     connect(cboBurnSpeed_, &QComboBox::currentTextChanged, this, [this](const QString& t) {
         session_.burnSpeed = t.toStdString();
-        MarkField(cboBurnSpeed_, SpeedProblem(session_.burnSpeed));
+        const std::string problem = SpeedProblem(session_.burnSpeed);
+        cboBurnSpeed_->setProblem(QString::fromStdString(problem));
+        TintField(cboBurnSpeed_, !problem.empty());
     });
     connect(cboDiscFormat_, &QComboBox::currentTextChanged, this, [this](const QString& t) {
         if (const auto format = DiscFormatFromCaption(t.toStdString())) session_.discFormat = *format;

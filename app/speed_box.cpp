@@ -35,9 +35,15 @@ void SpeedBox::showDriveSpeeds(const DriveSpeeds& drive) {
     const QString name = drive.identification.empty() ? QString::fromStdString(drive.device)
                                                        : QString::fromStdString(drive.identification).simplified();
     const QString last = offered.takeLast();
-    setToolTip(QStringLiteral("The drive %1 writes at %2.")
-                   .arg(name, offered.isEmpty() ? last : offered.join(", ") + " and " + last));
+    driveTip_ = QStringLiteral("The drive %1 writes at %2.")
+                    .arg(name, offered.isEmpty() ? last : offered.join(", ") + " and " + last);
+    showTip();
     driveKnown_ = true;
+}
+
+void SpeedBox::setProblem(const QString& problem) {
+    problem_ = problem;
+    showTip();
 }
 
 void SpeedBox::showPopup() {

@@ -25,6 +25,9 @@ public:
     // The fixed speeds and the drive's, each once, slowest first, the drive's in bold; the
     // box's tooltip names the drive and its speeds. The text in the box stays as it is.
     void showDriveSpeeds(const DriveSpeeds& drive);
+    // Why a job would refuse the speed in the box, "" for none: while there is a reason,
+    // it is the tooltip in place of the drive's speeds, which come back once it is gone.
+    void setProblem(const QString& problem);
 
     void showPopup() override;
 
@@ -32,6 +35,9 @@ private:
     QStringList fixed_;
     std::function<std::optional<DriveSpeeds>()> lookup_;
     bool driveKnown_ = false;
+    QString driveTip_;
+    QString problem_;
+    void showTip() { setToolTip(problem_.isEmpty() ? driveTip_ : problem_); }
 };
 
 }  // namespace wk

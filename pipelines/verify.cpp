@@ -111,7 +111,8 @@ LaidOutSheet LayOutSheet(const std::string& sheetPath) {
         // The recorder writes one file's tracks, as one session.
         if (out.sheet.files.size() != 1) return {{}, {}, {}, "its CUE sheet names more than one file"};
         if (out.sheet.tracks.back().session != 1) return {{}, {}, {}, "its CUE sheet holds more than one session"};
-        if (out.sheet.tracks[0].index1 != 0 || out.sheet.tracks[0].pregap != 0)
+        if (out.sheet.tracks[0].pregap != 0) return {{}, {}, {}, "its first track has a PREGAP"};
+        if (out.sheet.tracks[0].index1 != 0)
             return {{}, {}, {}, "its first track does not begin at the start of its file"};
         const cue::CueFile& file = out.sheet.files[0];
         out.file = (fs::path(sheetPath).parent_path() / file.name).string();
@@ -288,8 +289,12 @@ BurnPlan PlanCueSheetDisc(const std::string& sheetPath, bool closed) {
         if (nextInFile > sectors)
             return {{}, "the recorder would begin the pregap of its track " + std::to_string(sheet.tracks[k + 1].number) +
                             " before " + name};
-        plan.tracks.push_back({audio, k == 0 ? 0 : -1, audio ? "" : laidOut.file, 1, audio ? sectors : sectors - nextInFile,
-                               audio ? 0 : t.dataOffset, pregaps[k].added});
+        // An audio track is as long as the sheet gives it, to the next track's INDEX 00
+        // where it has one; the rest of the span up to the next index 1 is that track's pregap.
+        const std::int64_t sheetGap =
+            k == 0 ? 0 : written.index1 - sheet.tracks[k - 1].index1 - laidOut.tracks[k - 1].length;
+        plan.tracks.push_back({audio, k == 0 ? 0 : -1, audio ? "" : laidOut.file, 1, audio ? t.length : sectors - nextInFile,
+                               audio ? 0 : t.dataOffset, pregaps[k].added + sheetGap});
     }
     return {plan, {}};
 }

@@ -27,7 +27,7 @@ struct PlannedTrack {
     // read back, 0 for all of its source.
     std::int64_t sectors = 0;
     std::uint64_t sourceOffset = 0;  // where a data track's first sector lies in its source
-    std::int64_t pregap = 0;         // session at once: sectors before its start not stored in its predecessor
+    std::int64_t pregap = 0;         // session at once: sectors from where an audio predecessor ends to its start
 };
 struct PlannedDisc {
     std::vector<PlannedTrack> tracks;  // every track of the disc, in disc order

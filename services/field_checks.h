@@ -16,8 +16,13 @@ inline constexpr std::size_t kMaxLabelLength = 32;
 // label is the Process command's own question, not this check's.
 std::string LabelProblem(std::string_view label);
 
-// "" when the speed is a whole number of 1 or more, or empty (the drive's own choice),
-// else the sentence that says why not.
+// A speed has at most this many digits: no drive writes at 1000x, and a number this
+// short is read the same by every part of the program and by the recorder.
+inline constexpr std::size_t kMaxSpeedDigits = 3;
+
+// "" when the speed is a whole number of 1 or more without a leading 0, of at most
+// kMaxSpeedDigits digits, or empty (the drive's own choice); else the sentence that says
+// why not.
 std::string SpeedProblem(std::string_view speed);
 
 }  // namespace wk

@@ -303,6 +303,17 @@ TEST_F(ProcessInTheWindow, TheSpeedListHoldsTheDrivesSpeeds) {
     EXPECT_EQ(window->session().burnSpeed, "8");
     EXPECT_TRUE(speed->toolTip().endsWith(" writes at 52x.")) << speed->toolTip().toStdString();
     QTest::keyClick(speed->view(), Qt::Key_Escape);
+    // A speed picked keeps the drive's speeds in the tooltip; one a burn would refuse
+    // shows why instead, until a good one is typed.
+    const struct {
+        const char* typed;
+        const char* tip;  // how the tooltip ends
+    } picks[] = {{"52", " writes at 52x."}, {"20x", "or leave it empty for the drive's own choice."}, {"4", " writes at 52x."}};
+    for (const auto& p : picks) {
+        SCOPED_TRACE(p.typed);
+        speed->setCurrentText(p.typed);
+        EXPECT_TRUE(speed->toolTip().endsWith(p.tip)) << speed->toolTip().toStdString();
+    }
 }
 
 }  // namespace

@@ -175,22 +175,42 @@ TEST_F(CliBurn, ExitStatuses) {
     EXPECT_FALSE(Contains(failed.out + failed.err, "successfully")) << failed.out;
 }
 
-// A CUE sheet of two audio tracks from a WAVE file, written with track 2 short by the
-// drive: the read-back names that track, and the burn ends with status 1, never with
-// the success message.
+// CUE sheets of two audio tracks from a WAVE file, written with one track short by the
+// drive: the read-back names that track and the length the sheet gives it (to the next
+// track's INDEX 00 where it has one), and the burn ends with status 1, never with the
+// success message.
 TEST_F(CliBurn, CueSheetWithAShortAudioTrackFails) {
     vrtest::ToneWav(tmp / "songs.wav", 44100, 2, 10.0);  // 750 sectors
     tmp.write("songs.cue", "FILE \"songs.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                            "  TRACK 02 AUDIO\n    INDEX 01 00:05:00\n");
-    drive.setFault("short-track:2");
-    const ProcessResult r = Cli({"burn", "songs.cue", "--device", drive.device(), "--yes", "--force"});
-    EXPECT_EQ(r.status, 1);
-    // Track 2 runs from 00:05:00 (sector 375) to the file's end; the drive lost 10 sectors of it.
-    EXPECT_TRUE(Contains(r.err, "error: The disc does not match the image: track 2 holds 365 sectors of audio where "
-                                "the CUE sheet gives it 375."))
-        << r.err;
-    EXPECT_FALSE(Contains(r.out + r.err, "successfully")) << r.err;
-    EXPECT_TRUE(Contains(drive.toc(), "track:lout lba:       740 ")) << drive.toc();  // as wodim reads the disc
+    tmp.write("gap.cue", "FILE \"songs.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                         "  TRACK 02 AUDIO\n    INDEX 00 00:05:00\n    INDEX 01 00:06:00\n");
+    const struct {
+        const char* sheet;
+        const char* fault;
+        const char* says;
+        const char* leadOut;  // wodim -toc's line of the lead-out, as wodim reads the disc
+    } cases[] = {
+        // Track 2 runs from 00:05:00 (sector 375) to the file's end; the drive lost 10 sectors of it.
+        {"songs.cue", "short-track:2", "track 2 holds 365 sectors of audio where the CUE sheet gives it 375.",
+         "track:lout lba:       740 "},
+        // Track 1 runs to track 2's INDEX 00 at 00:05:00 (sector 375), track 2's pregap after it.
+        {"gap.cue", "short-track:1", "track 1 holds 365 sectors of audio where the CUE sheet gives it 375.",
+         "track:lout lba:       740 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        vrtest::VirtualDrive fresh;
+        fresh.setFault(c.fault);
+        ProcessOptions options;
+        options.workingFolder = tmp.path();
+        options.env = fresh.environment();
+        const ProcessResult r = RunProcess(kCli, {"burn", c.sheet, "--device", fresh.device(), "--yes", "--force"}, options);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(Contains(r.err, std::string("error: The disc does not match the image: ") + c.says)) << r.err;
+        EXPECT_FALSE(Contains(r.out + r.err, "successfully")) << r.err;
+        EXPECT_TRUE(Contains(fresh.toc(), c.leadOut)) << fresh.toc();
+    }
 }
 
 // Every option that the job would ignore is refused by name, before anything is asked,

@@ -849,6 +849,14 @@ TEST_F(BurnJobs, CueSheetsOfAudioAndSeveralTracks) {
     EXPECT_EQ(ui.texts().end()[-2], "This disc was not verified: its track 1 is not of 2048-byte Mode 1 sectors, the "
                                     "only data sectors that are read back.");
     EXPECT_EQ(ui.texts().back(), "The CUE sheet was successfully written.");
+
+    // A PREGAP before the first track: burned, and said to be unverified for that reason.
+    root.write("first.cue", "FILE \"song.wav\" WAVE\n  TRACK 01 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 00:00:00\n");
+    vrtest::VirtualDrive first;
+    Fresh(first);
+    ASSERT_EQ(burn("first.cue"), JobResult::Succeeded) << ::testing::PrintToString(ui.texts());
+    ASSERT_GE(ui.texts().size(), 2u);
+    EXPECT_EQ(ui.texts().end()[-2], "This disc was not verified: its first track has a PREGAP.");
 }
 
 }  // namespace

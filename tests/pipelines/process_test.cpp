@@ -172,6 +172,11 @@ TEST_F(Process_, RefusesWhatAToolWouldRefuseBeforeAnyStep) {
         {"a 32-character label", Mode::NeroDAO, std::string(32, 'L'), "8", "", nullptr},
         {"20x for a burn", Mode::CDRecord, "GAME", "20x", "", "\"20x\" is not a whole number"},
         {"speed 0", Mode::CDRecord, "GAME", "0", "", "\"0\" is not a whole number"},
+        // wodim reads "010" in octal, as 8x, and refuses "08" once the disc check is passed.
+        {"a speed that begins with 0", Mode::CDRecord, "GAME", "010", "", "\"010\" begins with 0"},
+        {"08", Mode::CDImageBurner, "", "08", images + "disc.CDI", "\"08\" begins with 0"},
+        {"a speed past any drive's", Mode::CDRecord, "GAME", "99999999999", "", "\"99999999999\" is faster than"},
+        {"100x: the drive's nearest", Mode::CDRecord, "GAME", "100", "", nullptr},
         {"20x for an image burn", Mode::CDImageBurner, "", "20x", images + "disc.CDI", "20x"},
         {"no speed: the drive's choice", Mode::CDRecord, "GAME", "", "", nullptr},
         {"20x where nothing is burned", Mode::DiscJuggler, "GAME", "20x", "", nullptr},
