@@ -28,7 +28,6 @@ void SpeedBox::showDriveSpeeds(const DriveSpeeds& drive) {
         setItemData(count() - 1, bold, Qt::FontRole);
         offered << QString::number(speed) + "x";
     }
-    if (const int at = findText(text); at >= 0) setCurrentIndex(at);
     setEditText(text);
     blockSignals(wasBlocked);
 
@@ -46,6 +45,14 @@ void SpeedBox::setProblem(const QString& problem) {
     showTip();
 }
 
+void SpeedBox::selectShownText() {
+    const QString text = currentText();
+    const bool wasBlocked = blockSignals(true);
+    if (const int at = findText(text); at >= 0) setCurrentIndex(at);
+    setEditText(text);
+    blockSignals(wasBlocked);
+}
+
 void SpeedBox::showPopup() {
     if (!driveKnown_ && lookup_) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -53,6 +60,7 @@ void SpeedBox::showPopup() {
         QApplication::restoreOverrideCursor();
         if (drive) showDriveSpeeds(*drive);
     }
+    selectShownText();
     QComboBox::showPopup();
 }
 

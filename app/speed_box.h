@@ -38,6 +38,9 @@ private:
     QString driveTip_;
     QString problem_;
     void showTip() { setToolTip(problem_.isEmpty() ? driveTip_ : problem_); }
+    // Makes the list's current item the one whose text the box shows, so that Enter in
+    // the open list keeps that speed; the text stays as it is.
+    void selectShownText();
 };
 
 }  // namespace wk

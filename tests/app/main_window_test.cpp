@@ -1,6 +1,7 @@
 #include "tests/app/app_fixture.h"
 
 #include <QMenuBar>
+#include <QAbstractItemView>
 #include <QTest>
 
 namespace wk::test {
@@ -264,6 +265,27 @@ TEST_F(MainWindowModes, TypedBurnSpeedStaysAsTyped) {
     }
     window->close();
     EXPECT_NE(settings().find("Burn speed=20x\n"), std::string::npos) << settings();
+}
+
+// The list opens on the speed the box shows, also when no drive answers (this folder's
+// recorder is an empty file): Enter in the open list keeps that speed, not the first.
+TEST_F(MainWindowModes, TheSpeedListOpensOnTheSpeedShown) {
+    window->cdRecordClicked();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->activateWindow();
+    auto* speed = get<QComboBox>("cboBurnSpeed");
+    for (const char* shown : {"8", "24"}) {
+        SCOPED_TRACE(shown);
+        speed->setCurrentText(shown);
+        speed->setFocus();
+        QTest::keyClick(speed, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([speed] { return speed->view()->isVisible(); }));
+        EXPECT_EQ(speed->view()->currentIndex().data().toString().toStdString(), shown);
+        QTest::keyClick(speed->view(), Qt::Key_Return);
+        EXPECT_EQ(speed->currentText().toStdString(), shown);
+        EXPECT_EQ(window->session().burnSpeed, shown);
+    }
 }
 
 // A typed speed that a burn would refuse is marked as it is typed, with the reason as
