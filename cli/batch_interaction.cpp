@@ -153,6 +153,7 @@ std::string BatchInteraction::chooseSaveFile(const SaveRequest& request) {
 }
 
 bool BatchInteraction::selectFile(const FileListDialog& dialog) {
+    shownDialogs_.insert(dialog.caption);
     const std::vector<std::string> folders = FoldersOf(dialog.folder, dialog.moreFolders);
     const std::string answer =
         AnswerOf(dialogAnswers_, dialogOptions_, dialog.caption, Candidates(folders, dialog.pattern), dialog.prompt);

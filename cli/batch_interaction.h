@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -49,6 +50,8 @@ public:
     // An answered dialog is not shown, nor its prompt.
     void answerDialog(const std::string& caption, std::string answer);
     void describeDialog(const std::string& caption, std::string option);
+    // Whether the job showed the selection dialog of this caption (and so took its answer).
+    bool dialogShown(const std::string& caption) const { return shownDialogs_.contains(caption); }
     // The path the save dialog returns: the command line's output. An existing file is
     // refused (UnansweredQuestion) unless replacing was allowed (--force), as the dialog
     // asks before replacing.
@@ -93,6 +96,7 @@ private:
     bool force_ = false;
     std::map<std::string, std::string> dialogAnswers_;
     std::map<std::string, std::string> dialogOptions_;
+    std::set<std::string> shownDialogs_;
     std::string savePath_;
     bool replace_ = false;
 };

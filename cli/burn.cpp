@@ -175,7 +175,9 @@ int RunBurn(std::span<const std::string> args) {
     const std::string parent = std::filesystem::path(Absolute(input)).parent_path().string();
     options.selfbootFolder = options.selfbootFolder.empty() ? "" : Absolute(options.selfbootFolder);
     options.imageFile = options.imageFile.empty() ? "" : Absolute(options.imageFile);
-    return RunProcessJob(ui, parent, options, request.wait);
+    const int status = RunProcessJob(ui, parent, options, request.wait);
+    if (status == kExitSuccess) WarnOfUnusedAnswers(ui, request.mainBinary);
+    return status;
 }
 
 }  // namespace wk::cli

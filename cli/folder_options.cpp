@@ -105,6 +105,12 @@ void AnswerFolderDialogs(BatchInteraction& ui, const SessionOptions& options,
     if (options.insertMrLogo) ui.answerDialog(kMrLogoCaption, options.mrLogo);
 }
 
+void WarnOfUnusedAnswers(const BatchInteraction& ui, const std::optional<std::string>& mainBinary) {
+    if (mainBinary && !ui.dialogShown(kMainBinaryCaption))
+        std::fprintf(stderr, "warning: --main-binary %s was not used: the folder names its main binary itself\n",
+                     mainBinary->c_str());
+}
+
 BatchInteraction::Streams TerminalStreams() {
     BatchInteraction::Streams streams;
     streams.terminal = ::isatty(STDIN_FILENO) != 0;

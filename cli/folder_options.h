@@ -51,6 +51,9 @@ int RefuseOutputs(const char* command, const std::vector<std::string>& outputs, 
 // name when they are not.
 void AnswerFolderDialogs(BatchInteraction& ui, const SessionOptions& options,
                          const std::optional<std::string>& mainBinary);
+// After a job that succeeded: a warning for --main-binary when the job never asked for
+// it (the folder's 1ST_READ.BIN, or the file its IP.BIN names, is the main binary).
+void WarnOfUnusedAnswers(const BatchInteraction& ui, const std::optional<std::string>& mainBinary);
 
 // The streams of the batch interaction: questions are put on the terminal when standard
 // input is one.

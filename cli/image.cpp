@@ -49,12 +49,14 @@ const char* const kImageHelp =
     "other questions: without --yes they are asked on the terminal (y/n); with no terminal\n"
     "the run stops with exit status 2 and prints the question. When the main binary must be\n"
     "chosen and --main-binary is not given, the run stops with status 2 and lists the\n"
-    "candidate files. Information goes to standard output, warnings and errors to\n"
-    "standard error, each with its kind in front (\"error: ...\"). On a terminal the\n"
-    "progress is one line that updates in place; otherwise the tools' output goes to\n"
-    "standard error line by line, a line a tool rewrites in place at most every five\n"
-    "seconds. A failed tool's last lines follow its error. The intermediates live in a\n"
-    "private folder beside OUTPUT, removed at the end. No settings file is read or written.\n"
+    "candidate files; when the folder names its main binary itself (1ST_READ.BIN, or the\n"
+    "file its IP.BIN names), --main-binary is not used, with a warning. Information goes to\n"
+    "standard output, warnings and errors to standard error, each with its kind in front\n"
+    "(\"error: ...\"). On a terminal the progress is one line that updates in place;\n"
+    "otherwise the tools' output goes to standard error line by line, a line a tool\n"
+    "rewrites in place at most every five seconds. A failed tool's last lines follow its\n"
+    "error. The intermediates live in a private folder beside OUTPUT, removed at the end.\n"
+    "No settings file is read or written.\n"
     "\n"
     "The disc check runs on the prepared folder before the ISO builder: its warnings are\n"
     "printed, and a fault (\"This disc will not boot: ...\") ends the run with status 1\n"
@@ -191,10 +193,13 @@ int RunImage(std::span<const std::string> args) {
                      target.c_str(), options.selfbootFolder.c_str());
         return kExitUsage;
     }
-    if (!request.emulator) return RunProcessJob(ui, workParent, options, request.wait);
-    return RunFolderJob(ui, workParent, [&](JobContext& ctx) {
-        return ProcessEmulatorImage(ctx, options, *request.emulator, Confirmation::Skip, request.wait);
-    });
+    const int status = !request.emulator ? RunProcessJob(ui, workParent, options, request.wait)
+                                         : RunFolderJob(ui, workParent, [&](JobContext& ctx) {
+                                               return ProcessEmulatorImage(ctx, options, *request.emulator,
+                                                                           Confirmation::Skip, request.wait);
+                                           });
+    if (status == kExitSuccess) WarnOfUnusedAnswers(ui, request.mainBinary);
+    return status;
 }
 
 }  // namespace wk::cli

@@ -180,6 +180,14 @@ TEST_F(Cli, MainBinaryDialogIsAnsweredFromTheCommandLine) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("Please select"), std::string::npos) << run.err;
     EXPECT_EQ(tmp.read("game/IP.BIN").substr(0x60, 16), "OTHER.BIN       ");
+
+    // Once IP.BIN names OTHER.BIN the job asks no more: a --main-binary it did not take
+    // is said to be unused, not silently dropped.
+    run = Image({"game", "-o", "out/again.cdi", "--label", "WKTEST", "--yes", "--main-binary", "NOSUCH.BIN"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("warning: --main-binary NOSUCH.BIN was not used: the folder names its main binary itself\n"),
+              std::string::npos)
+        << run.err;
 }
 
 // --mr-logo answers the logo dialog with a file outside the logo folder too; a name of
