@@ -29,17 +29,25 @@ status=0
 for format in cdi nrg-dao nrg-tao; do
   for layout in audio-data data-data; do
     ext=${format%%-*}
-    for side in old new; do
-      app=${!side}
-      mkdir -p "$work/$side"
-      rm -rf "$work/$side/game"
-      cp -a "$work/game" "$work/$side/game"
-      faketime -f '2026-01-01 12:00:00' "$app/wyvernkiln-cli" image "$work/$side/game" -o "$work/$side/$format-$layout.$ext" \
-        --label GAME --format "$format" --layout "$layout" --yes --force >/dev/null 2>&1
+    # Rock Ridge records each file's change time, which no tool can set and which the
+    # job's own preparation moves: a pair made in different seconds differs there alone,
+    # so a pair is made up to three times, and only one that differs every time counts.
+    same=0
+    for attempt in 1 2 3; do
+      for side in old new; do
+        app=${!side}
+        mkdir -p "$work/$side"
+        rm -rf "$work/$side/game"
+        cp -a "$work/game" "$work/$side/game"
+        faketime -f '2026-01-01 12:00:00' "$app/wyvernkiln-cli" image "$work/$side/game" -o "$work/$side/$format-$layout.$ext" \
+          --label GAME --format "$format" --layout "$layout" --yes --force >/dev/null 2>&1
+      done
+      if cmp -s "$work/old/$format-$layout.$ext" "$work/new/$format-$layout.$ext"; then same=1; break; fi
     done
-    if cmp "$work/old/$format-$layout.$ext" "$work/new/$format-$layout.$ext"; then
+    if [ "$same" = 1 ]; then
       echo "same: $format $layout"
     else
+      cmp "$work/old/$format-$layout.$ext" "$work/new/$format-$layout.$ext"
       status=1
     fi
   done
