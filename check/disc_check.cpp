@@ -606,6 +606,12 @@ Report CheckImage(const std::string& path) {
         Add(r, Severity::Info, Topic::Track,
             sessionWords(t.session) + ", track " + std::to_string(t.number) + ": " + KindWords(t.kind) +
                 ", from sector " + Thousands(t.startLba) + ", " + Thousands(t.length) + " sectors.");
+    if (disc.cueSmallWord)
+        Add(r, Severity::Fault, Topic::CueSmallLetters,
+            name + " writes \"" + disc.cueSmallWord->word + "\" on line " + std::to_string(disc.cueSmallWord->line) +
+                " in small letters, and the recorder reads a CUE sheet's keywords, file types and track modes only in "
+                "capitals: write them as FILE, BINARY, TRACK, MODE1/2048, AUDIO and INDEX.",
+            "the recorder cannot read its CUE sheet");
     for (const AudioFileProblem& a : disc.audioProblems)
         Add(r, Severity::Fault, Topic::AudioTrackFormat,
             "Track " + std::to_string(a.track) + "'s file " + Quote(a.file) + " is " +

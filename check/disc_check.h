@@ -23,7 +23,7 @@ enum class Topic {
     MrLogo, Regions, Vga, NamesChanged, FoldersTooDeep, DiscSize, DiscTooLarge,
     FileUnreadable, LinkOutside, LinkLoop, DummyLeftover,
     ImageUnreadable, ImageNotAFile, Track, SingleSession, DataTrackMissing, DataTrackNotXa, VolumeDescriptorMissing,
-    FileSystemElsewhere, AudioTrackFormat,
+    FileSystemElsewhere, AudioTrackFormat, CueSmallLetters,
     Blank, BlankRewritable, SpeedHigh, DriveSpeedHigh, LateConsoles,
 };
 

@@ -103,6 +103,7 @@ void OpenCue(DiscImage& disc, const std::string& path) {
     } catch (const formats::FormatError& error) {
         throw ImageError(std::string("it is not a CUE sheet that Wyvernkiln reads (") + error.what() + ")");
     }
+    disc.cueSmallWord = sheet.smallWord;
     const std::string folder = fs::path(path).parent_path().string();
     std::vector<std::uint64_t> bytes, starts;
     for (std::size_t i = 0; i < sheet.files.size(); ++i) {

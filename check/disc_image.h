@@ -4,11 +4,13 @@
 #pragma once
 
 #include "formats/blob.h"
+#include "formats/cue_sheet.h"
 #include "formats/disc_layout.h"
 #include "formats/iso9660.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,6 +33,7 @@ struct DiscImage {
     std::vector<formats::TrackExtent> tracks;
     std::vector<std::unique_ptr<formats::BlobReader>> files;  // TrackExtent::file indexes these
     std::vector<AudioFileProblem> audioProblems;
+    std::optional<formats::cue::SmallWord> cueSmallWord;  // a CUE sheet's first word the recorder cannot read
 
     // The user data of the data sector at `lba`; false outside every data track.
     bool ReadUserSector(std::int64_t lba, std::span<std::uint8_t, formats::iso9660::kSectorSize> sector) const;

@@ -17,7 +17,7 @@ constexpr const char* kTopicNames[] = {
     "mr-logo", "regions", "vga", "names-changed", "folders-too-deep", "disc-size", "disc-too-large",
     "file-unreadable", "link-outside", "link-loop", "dummy-leftover",
     "image-unreadable", "image-not-a-file", "track", "single-session", "data-track-missing", "data-track-not-xa", "volume-descriptor-missing",
-    "file-system-elsewhere", "audio-track-format",
+    "file-system-elsewhere", "audio-track-format", "cue-small-letters",
     "blank", "blank-rewritable", "speed-high", "drive-speed-high", "late-consoles",
 };
 static_assert(std::size(kTopicNames) == static_cast<std::size_t>(Topic::LateConsoles) + 1);

@@ -71,6 +71,11 @@ std::int64_t ParseMsf(std::string_view text) {
 CueSheet ParseCue(std::string_view text) {
     CueSheet sheet;
     int session = 1;
+    int line = 0;
+    // The recorder takes these words as they stand: "file" or "binary" is unknown to it.
+    const auto inCapitals = [&](const std::string& word) {
+        if (!sheet.smallWord && word != Upper(word)) sheet.smallWord = SmallWord{line, word};
+    };
     std::size_t start = 0;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") start = 3;  // a UTF-8 byte-order mark
     while (start < text.size()) {
@@ -78,10 +83,13 @@ CueSheet ParseCue(std::string_view text) {
         if (end == std::string_view::npos) end = text.size();
         const std::vector<std::string> words = Words(text.substr(start, end - start));
         start = end + 1;
+        ++line;
         if (words.empty()) continue;
         const std::string keyword = Upper(words[0]);
+        if (keyword == "FILE" || keyword == "TRACK" || keyword == "INDEX" || keyword == "PREGAP") inCapitals(words[0]);
         if (keyword == "FILE") {
             if (words.size() != 3) throw FormatError("FILE needs a name and a type");
+            inCapitals(words[2]);
             const std::string type = Upper(words[2]);
             sheet.files.push_back({words[1], type == "BINARY"     ? FileType::Binary
                                              : type == "MOTOROLA" ? FileType::Motorola
@@ -90,6 +98,7 @@ CueSheet ParseCue(std::string_view text) {
         } else if (keyword == "TRACK") {
             if (words.size() != 3 || sheet.files.empty()) throw FormatError("TRACK outside a FILE");
             if (sheet.tracks.size() >= 99) throw FormatError("more than 99 tracks");
+            inCapitals(words[2]);
             const std::string mode = Upper(words[2]);
             const auto* found = std::find_if(std::begin(kModes), std::end(kModes),
                                              [&](const ModeName& m) { return mode == m.name; });

@@ -7,6 +7,7 @@
 #include "formats/format_error.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,9 +38,17 @@ struct CueTrack {
 // into memory.
 inline constexpr std::uint64_t kLargestSheet = 1 << 20;
 
+// A word of the sheet in small letters that the recorder reads only in capitals: a
+// keyword (FILE, TRACK, INDEX, PREGAP), a file type or a track mode.
+struct SmallWord {
+    int line = 0;  // from 1
+    std::string word;
+};
+
 struct CueSheet {
     std::vector<CueFile> files;
     std::vector<CueTrack> tracks;
+    std::optional<SmallWord> smallWord;  // the first one, when there is one
 };
 
 // Throws FormatError on a line it cannot read, a track mode it does not know, a track

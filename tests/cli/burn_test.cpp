@@ -175,6 +175,38 @@ TEST_F(CliBurn, ExitStatuses) {
     EXPECT_FALSE(Contains(failed.out + failed.err, "successfully")) << failed.out;
 }
 
+// wodim reads a CUE sheet's keywords, file types and track modes only in capitals: the
+// check says so of exactly the sheets that wodim refuses, and the burn stops there.
+TEST_F(CliBurn, CueSheetsInSmallLettersAreRefusedAsWodimRefusesThem) {
+    vrtest::BuildIso(tmp / "game", tmp / "game.bin", {});
+    const struct {
+        const char* sheet;
+        const char* word;  // the word the check names; nullptr: none
+    } cases[] = {
+        {"FILE \"game.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n", nullptr},
+        {"file \"game.bin\" binary\n  track 01 mode1/2048\n    index 01 00:00:00\n", "\"file\" on line 1"},
+        {"FILE \"game.bin\" Binary\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n", "\"Binary\" on line 1"},
+        {"FILE \"game.bin\" BINARY\n  TRACK 01 mode1/2048\n    INDEX 01 00:00:00\n", "\"mode1/2048\" on line 2"},
+        {"FILE \"game.bin\" BINARY\n  TRACK 01 MODE1/2048\n    Index 01 00:00:00\n", "\"Index\" on line 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        tmp.write("game.cue", c.sheet);
+        const auto dummy = drive.wodim({"dev=" + drive.device(), "-dummy", "-dao", "cuefile=" + (tmp / "game.cue").string()});
+        EXPECT_EQ(dummy.status != 0, c.word != nullptr) << dummy.err;
+        const ProcessResult check = Cli({"check", "game.cue"});
+        if (!c.word) {
+            EXPECT_FALSE(Contains(check.out, "small letters")) << check.out;
+            continue;
+        }
+        EXPECT_TRUE(Contains(check.out, c.word)) << check.out;
+        const ProcessResult burn = Cli({"burn", "game.cue", "--device", drive.device(), "--yes"});
+        EXPECT_EQ(burn.status, 1);
+        EXPECT_TRUE(Contains(burn.err, "error: This disc will not boot: the recorder cannot read its CUE sheet")) << burn.err;
+    }
+    EXPECT_TRUE(Contains(drive.msinfo(), "Cannot read session offset"));  // nothing was written
+}
+
 // CUE sheets of two audio tracks from a WAVE file, written with one track short by the
 // drive: the read-back names that track and the length the sheet gives it (to the next
 // track's INDEX 00 where it has one), and the burn ends with status 1, never with the
