@@ -25,9 +25,7 @@ int RunDrives(std::span<const std::string> args) {
         return kExitUsage;
     }
     ProcessRunner runner;
-    RunOptions hidden;
-    hidden.window = ConsoleWindow::Hidden;
-    hidden.capture = true;
+    const RunOptions hidden = Captured(ConsoleWindow::Hidden);
     const ToolRegistry tools(ProgramFolder());
     const DriveScan scan = ReadDriveScan(runner.run(BusScan(tools), hidden).output);
     if (scan.aspiFailed) {

@@ -84,9 +84,7 @@ std::optional<double> ReadWriteStartSpeed(const std::string& writeOutput) {
 }
 
 std::optional<DriveSpeeds> AskDriveSpeeds(Runner& runner, const ToolRegistry& tools, const std::string& device) {
-    RunOptions hidden;
-    hidden.window = ConsoleWindow::Hidden;
-    hidden.capture = true;
+    const RunOptions hidden = Captured(ConsoleWindow::Hidden);
     DriveSpeeds drive{device, {}, {}};
     if (drive.device.empty()) {
         const DriveScan scan = ReadDriveScan(runner.run(BusScan(tools), hidden).output);
@@ -102,9 +100,7 @@ std::optional<DriveSpeeds> AskDriveSpeeds(Runner& runner, const ToolRegistry& to
 }
 
 bool SelectBurner(JobContext& ctx, SessionOptions& options) {
-    RunOptions hidden;
-    hidden.window = ConsoleWindow::Hidden;
-    hidden.capture = true;
+    const RunOptions hidden = Captured(ConsoleWindow::Hidden);
     const DriveScan scan = ReadDriveScan(ctx.run(BusScan(ctx.tools), hidden).output);
     if (scan.aspiFailed) {
         ctx.ui.message(MessageKind::Warning,

@@ -68,13 +68,6 @@ std::vector<PlannedTrack> PlannedAudio(const std::vector<std::string>& files) {
     return tracks;
 }
 
-RunOptions Captured(ConsoleWindow window) {
-    RunOptions options;
-    options.window = window;
-    options.capture = true;
-    return options;
-}
-
 // What the burn is to run with: what the drive says of its blank (-atip, "" when it
 // could not be asked) and of its write speeds (-prcap), and the speed chosen.
 check::BurnSetup AskTheDrive(JobContext& ctx, const SessionOptions& options) {

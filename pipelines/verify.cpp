@@ -29,13 +29,6 @@ constexpr std::size_t kWaveHeadBytes = 65536;  // where a WAVE file's header chu
 // predecessor's when the sheet gives it none (wodim's setpregaps).
 constexpr std::int64_t kChangedModePregap = 255;
 
-RunOptions Hidden() {
-    RunOptions options;
-    options.window = ConsoleWindow::Hidden;
-    options.capture = true;
-    return options;
-}
-
 std::vector<char> Contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -301,13 +294,13 @@ BurnPlan PlanCueSheetDisc(const std::string& sheetPath, bool closed) {
 
 std::vector<PlannedTrack> TracksOnDisc(JobContext& ctx, const std::string& device) {
     std::vector<PlannedTrack> tracks;
-    for (const TocTrack& t : ReadToc(ctx.run(TocQuery(ctx.tools, device), Hidden()).output))
+    for (const TocTrack& t : ReadToc(ctx.run(TocQuery(ctx.tools, device), Captured(ConsoleWindow::Hidden)).output))
         tracks.push_back({!t.data, t.start, {}});
     return tracks;
 }
 
 bool VerifyDisc(JobContext& ctx, const std::string& device, const PlannedDisc& plan) {
-    const std::string tocText = ctx.run(TocQuery(ctx.tools, device), Hidden()).output;
+    const std::string tocText = ctx.run(TocQuery(ctx.tools, device), Captured(ConsoleWindow::Hidden)).output;
     const std::vector<TocTrack> toc = ReadToc(tocText);
     if (const std::string wrong = TocMismatch(toc, plan); !wrong.empty()) {
         Differs(ctx, "its table of contents says " + wrong);
@@ -317,7 +310,7 @@ bool VerifyDisc(JobContext& ctx, const std::string& device, const PlannedDisc& p
         Differs(ctx, wrong);
         return false;
     }
-    const std::string answer = ctx.run(MultisessionQuery(ctx.tools, device), Hidden()).output;
+    const std::string answer = ctx.run(MultisessionQuery(ctx.tools, device), Captured(ConsoleWindow::Hidden)).output;
     const bool closed = answer.find("Cannot read first writable address") != std::string::npos;
     if (closed != plan.closed) {
         Differs(ctx, closed ? "its last session is closed, but it was to be left open"
@@ -339,7 +332,7 @@ bool VerifyDisc(JobContext& ctx, const std::string& device, const PlannedDisc& p
             const std::int64_t at = toc[k].start + first;
             const RunResult read = ctx.run(
                 SectorRead(ctx.tools, device, at, std::int64_t(SectorsFor(source.size(), kSectorBytes)), readBack),
-                Hidden());
+                Captured(ConsoleWindow::Hidden));
             const std::vector<char> disc = read.succeeded() ? Contents(readBack) : std::vector<char>{};
             if (const auto difference = FirstDifference(disc, source, at)) {
                 Differs(ctx, "sector " + std::to_string(difference->sector) + " holds " + difference->holds +

@@ -74,10 +74,7 @@ FileRun JobContext::runForFile(const Command& command, const std::string& expect
             if (!keep) fs::remove(path, ec);
         }
     } partial{expected, input};
-    RunOptions options;
-    options.window = window;
-    options.capture = true;
-    RunResult result = run(command, options);
+    RunResult result = run(command, Captured(window));
     const bool made = result.succeeded() && FileExists(expected);
     partial.keep = input || made;
     if (made && output == Output::WorkFile) keepWorkFile(expected);

@@ -40,6 +40,14 @@ struct RunOptions {
     std::function<bool()> cancelRequested;
 };
 
+// A run whose output is kept in RunResult::output, its console window shown or not.
+inline RunOptions Captured(ConsoleWindow window) {
+    RunOptions options;
+    options.window = window;
+    options.capture = true;
+    return options;
+}
+
 struct RunResult {
     bool started = false;
     std::optional<int> exitStatus;  // the tool exited with this status

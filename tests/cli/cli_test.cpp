@@ -2,6 +2,7 @@
 // real tools, read back by iat and isoinfo; its questions, dialogs and exit statuses.
 #include "cli/batch_interaction.h"
 #include "cli/progress_line.h"
+#include "tests/support/folder_snapshot.h"
 #include "tests/support/descrambler.h"
 #include "tests/support/bootable_folder.h"
 #include "tests/support/mr_file.h"
@@ -26,13 +27,6 @@ namespace fs = std::filesystem;
 
 const std::string kCli = std::string(WK_TEST_APP_DIR) + "wyvernkiln-cli";
 const fs::path kElf = WK_TEST_ELF;
-
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 

@@ -3,6 +3,7 @@
 // killed with SIGKILL during the Nero step. The program runs from a copy of the
 // application folder whose tools are the real ones, but for stand-ins that take their
 // time where a test needs a run to be in flight.
+#include "tests/support/folder_snapshot.h"
 #include "tests/support/bootable_folder.h"
 #include "tests/support/private_app.h"
 #include "tests/support/process.h"
@@ -29,13 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kApp = WK_TEST_APP_DIR;
-
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 class CliRuns : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 // tools' figures as plain lines on a pipe, and SIGINT ending a run with status 130 and
 // nothing left behind.
 #include "cli/progress_line.h"
+#include "tests/support/folder_snapshot.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
 
@@ -21,12 +22,7 @@ using wk::test::TempFolder;
 
 const fs::path kCli = fs::path(WK_TEST_APP_DIR) / "wyvernkiln-cli";
 
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using wk::test::Names;
 
 // A selfboot folder that needs no question: IP.BIN naming a binary without a signature.
 void Folder(const TempFolder& tmp, std::uint64_t extra) {

@@ -2,6 +2,7 @@
 // regular file, with two writers of one name, and with what a killed writer left.
 #include "fileio/regular_file.h"
 #include "fileio/safe_file.h"
+#include "tests/support/folder_snapshot.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +25,7 @@ using fileio::FileKind;
 using fileio::Replace;
 using wk::test::TempFolder;
 
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using wk::test::Names;
 
 std::span<const std::uint8_t> Bytes(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};

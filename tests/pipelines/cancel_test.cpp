@@ -60,13 +60,6 @@ private:
     int runs_ = 0;
 };
 
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A folder that the disc check passes, large enough for the tools to print their progress.
 class Cancels : public ::testing::Test {
 protected:

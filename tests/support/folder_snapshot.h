@@ -1,11 +1,13 @@
-// A folder's whole content, to show that a job left it as it was.
+// A folder's whole content, to show that a job left it as it was, and the names in it.
 #pragma once
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace wk::test {
 
@@ -20,6 +22,14 @@ inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& 
             entry.is_directory() ? "<folder>" : std::string(std::istreambuf_iterator<char>(in), {});
     }
     return files;
+}
+
+// The names directly in `folder`, sorted.
+inline std::vector<std::string> Names(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace wk::test
