@@ -97,51 +97,11 @@ std::string ReadText(const std::string& path) {
 }
 
 void OpenCue(DiscImage& disc, const std::string& path) {
-    formats::cue::CueSheet sheet;
-    try {
-        sheet = formats::cue::ParseCue(ReadText(path));
-    } catch (const formats::FormatError& error) {
-        throw ImageError(std::string("it is not a CUE sheet that Wyvernkiln reads (") + error.what() + ")");
-    }
-    disc.cueSmallWord = sheet.smallWord;
-    const std::string folder = fs::path(path).parent_path().string();
-    std::vector<std::uint64_t> bytes, starts;
-    for (std::size_t i = 0; i < sheet.files.size(); ++i) {
-        const formats::cue::CueFile& file = sheet.files[i];
-        std::string filePath = (fs::path(folder) / file.name).string();
-        std::error_code ec;
-        if (!fs::exists(filePath, ec)) filePath = selfboot::FindIgnoringCase(folder.empty() ? "." : folder, file.name);
-        if (filePath.empty()) throw ImageError("the file " + file.name + " it names is missing");
-        disc.files.push_back(OpenFileSource(filePath));
-        const formats::BlobReader& source = *disc.files.back();
-        std::uint64_t start = 0, size = source.Size();
-        if (file.type == formats::cue::FileType::Wave) {
-            std::uint8_t head[4096] = {};
-            const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof head));
-            try {
-                if (!formats::ReadExactly(source, 0, head, got)) throw formats::FormatError("unreadable");
-                const formats::wave::WaveFormat format = formats::wave::ParseWaveHeader(std::span(head, got));
-                start = format.dataOffset;
-                size = std::min(format.dataSize, size - std::min(size, start));
-                if (!format.IsCdAudio())
-                    for (const formats::cue::CueTrack& t : sheet.tracks)
-                        if (t.file == static_cast<int>(i))
-                            disc.audioProblems.push_back({t.number, file.name, format.channels,
-                                                          static_cast<int>(format.sampleRate), format.bitsPerSample});
-            } catch (const formats::FormatError&) {
-                throw ImageError("its file " + file.name + " is not a WAVE file");
-            }
-        } else if (file.type != formats::cue::FileType::Binary) {
-            throw ImageError("its file " + file.name + " is neither raw sectors nor WAVE");
-        }
-        bytes.push_back(size);
-        starts.push_back(start);
-    }
-    try {
-        disc.tracks = formats::cue::LayOut(sheet, bytes, starts);
-    } catch (const formats::FormatError& error) {
-        throw ImageError(std::string("its tracks do not fit its files (") + error.what() + ")");
-    }
+    CueImage cue = ReadCueImage(path);
+    disc.cueSmallWord = cue.sheet.smallWord;
+    disc.files = std::move(cue.files);
+    disc.tracks = std::move(cue.tracks);
+    disc.audioProblems = std::move(cue.audioProblems);
 }
 
 // A GD-ROM's .gdi: the low-density tracks as session 1, the high-density ones (from
@@ -196,6 +156,55 @@ std::string SheetOf(const std::string& bin) {
 }
 
 }  // namespace
+
+CueImage ReadCueImage(const std::string& path) {
+    CueImage cue;
+    formats::cue::CueSheet& sheet = cue.sheet;
+    try {
+        sheet = formats::cue::ParseCue(ReadText(path));
+    } catch (const formats::FormatError& error) {
+        throw ImageError(std::string("it is not a CUE sheet that Wyvernkiln reads (") + error.what() + ")");
+    }
+    const std::string folder = fs::path(path).parent_path().string();
+    for (std::size_t i = 0; i < sheet.files.size(); ++i) {
+        const formats::cue::CueFile& file = sheet.files[i];
+        std::string filePath = (fs::path(folder) / file.name).string();
+        std::error_code ec;
+        if (!fs::exists(filePath, ec)) filePath = selfboot::FindIgnoringCase(folder.empty() ? "." : folder, file.name);
+        if (filePath.empty()) throw ImageError("the file " + file.name + " it names is missing");
+        cue.paths.push_back(filePath);
+        cue.files.push_back(OpenFileSource(filePath));
+        const formats::BlobReader& source = *cue.files.back();
+        std::uint64_t start = 0, size = source.Size();
+        if (file.type == formats::cue::FileType::Wave) {
+            std::uint8_t head[4096] = {};
+            const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof head));
+            try {
+                if (!formats::ReadExactly(source, 0, head, got)) throw formats::FormatError("unreadable");
+                const formats::wave::WaveFormat format = formats::wave::ParseWaveHeader(std::span(head, got));
+                start = format.dataOffset;
+                size = std::min(format.dataSize, size - std::min(size, start));
+                if (!format.IsCdAudio())
+                    for (const formats::cue::CueTrack& t : sheet.tracks)
+                        if (t.file == static_cast<int>(i))
+                            cue.audioProblems.push_back({t.number, file.name, format.channels,
+                                                          static_cast<int>(format.sampleRate), format.bitsPerSample});
+            } catch (const formats::FormatError&) {
+                throw ImageError("its file " + file.name + " is not a WAVE file");
+            }
+        } else if (file.type != formats::cue::FileType::Binary) {
+            throw ImageError("its file " + file.name + " is neither raw sectors nor WAVE");
+        }
+        cue.bytes.push_back(size);
+        cue.starts.push_back(start);
+    }
+    try {
+        cue.tracks = formats::cue::LayOut(sheet, cue.bytes, cue.starts);
+    } catch (const formats::FormatError& error) {
+        throw ImageError(std::string("its tracks do not fit its files (") + error.what() + ")");
+    }
+    return cue;
+}
 
 std::unique_ptr<formats::BlobReader> OpenFileSource(const std::string& path) {
     formats::OpenedBlob opened = formats::OpenFileBlob(path);

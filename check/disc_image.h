@@ -51,6 +51,19 @@ public:
     bool notAFile = false;
 };
 
+// A CUE sheet as the check reads it: the sheet, each of its files open with where its
+// sector data lies (a WAVE file's samples), and its tracks laid out on the disc. Throws
+// ImageError.
+struct CueImage {
+    formats::cue::CueSheet sheet;
+    std::vector<std::string> paths;  // each file's path, as found beside the sheet
+    std::vector<std::unique_ptr<formats::BlobReader>> files;
+    std::vector<std::uint64_t> starts, bytes;  // each file's sector data
+    std::vector<formats::TrackExtent> tracks;
+    std::vector<AudioFileProblem> audioProblems;
+};
+CueImage ReadCueImage(const std::string& path);
+
 // Opens by extension, in any letter case: .cdi, .nrg, .iso, .cue, a .bin that has a
 // .cue of the same name beside it, or a GD-ROM's .gdi. Throws ImageError.
 DiscImage OpenDiscImage(const std::string& path);

@@ -37,24 +37,19 @@ std::vector<char> Contents(const std::string& path) {
 // Sectors of `size` bytes that hold `bytes`, the last one perhaps in part.
 std::uint64_t SectorsFor(std::uint64_t bytes, std::uint64_t size) { return (bytes + size - 1) / size; }
 
-// A track file's sound as the recorder takes it: a WAVE file's samples, any other file whole.
-struct Sound {
-    std::uint64_t start = 0;
-    std::uint64_t bytes = 0;
-    bool wave = false;
-};
-Sound SoundOf(const formats::BlobReader& file) {
+// The bytes of sound the recorder takes from a track file: a WAVE file's samples, any
+// other file whole.
+std::uint64_t SoundBytes(const formats::BlobReader& file) {
     std::vector<std::uint8_t> head(std::size_t(std::min<std::uint64_t>(file.Size(), kWaveHeadBytes)));
     try {
         if (formats::ReadExactly(file, 0, head.data(), head.size())) {
             const formats::wave::WaveFormat format = formats::wave::ParseWaveHeader(head);
-            return {format.dataOffset, std::min(format.dataSize, file.Size() - std::min(file.Size(), format.dataOffset)),
-                    true};
+            return std::min(format.dataSize, file.Size() - std::min(file.Size(), format.dataOffset));
         }
     } catch (const formats::FormatError&) {
         // Not a WAVE file: the recorder writes it whole.
     }
-    return {0, file.Size(), false};
+    return file.Size();
 }
 
 // The pregap that the recorder (wodim, reading a sheet for -dao) puts before a track after
@@ -92,38 +87,21 @@ struct LaidOutSheet {
     std::string why;
 };
 LaidOutSheet LayOutSheet(const std::string& sheetPath) {
-    namespace cue = formats::cue;
-    LaidOutSheet out;
+    check::CueImage cue;
     try {
-        const std::unique_ptr<formats::BlobReader> text = check::OpenFileSource(sheetPath);
-        if (text->Size() > cue::kLargestSheet) return {{}, {}, {}, "its CUE sheet is too large"};
-        std::string sheetText(std::size_t(text->Size()), '\0');
-        if (!formats::ReadExactly(*text, 0, sheetText.data(), sheetText.size()))
-            return {{}, {}, {}, "its CUE sheet cannot be read"};
-        out.sheet = cue::ParseCue(sheetText);
-        // The recorder writes one file's tracks, as one session.
-        if (out.sheet.files.size() != 1) return {{}, {}, {}, "its CUE sheet names more than one file"};
-        if (out.sheet.tracks.back().session != 1) return {{}, {}, {}, "its CUE sheet holds more than one session"};
-        if (out.sheet.tracks[0].pregap != 0) return {{}, {}, {}, "its first track has a PREGAP"};
-        if (out.sheet.tracks[0].index1 != 0)
-            return {{}, {}, {}, "its first track does not begin at the start of its file"};
-        const cue::CueFile& file = out.sheet.files[0];
-        out.file = (fs::path(sheetPath).parent_path() / file.name).string();
-        if (file.type == cue::FileType::Other) return {{}, {}, {}, "its file " + file.name + " is neither raw sectors nor WAVE"};
-        const Sound sound = SoundOf(*check::OpenFileSource(out.file));
-        if (file.type == cue::FileType::Wave && !sound.wave)
-            return {{}, {}, {}, "its file " + file.name + " is not a WAVE file"};
-        const std::uint64_t bytes[] = {sound.bytes}, starts[] = {sound.start};
-        out.tracks = cue::LayOut(out.sheet, bytes, starts);
-        // The recorder pads the last track's part of a sector to a whole one.
-        formats::TrackExtent& last = out.tracks.back();
-        last.length = std::int64_t(SectorsFor(sound.start + sound.bytes - last.dataOffset, last.sectorSize));
+        cue = check::ReadCueImage(sheetPath);
     } catch (const check::ImageError& error) {
-        return {{}, {}, {}, std::string("a file of its CUE sheet cannot be read: ") + error.what()};
-    } catch (const formats::FormatError& error) {
-        return {{}, {}, {}, std::string("its CUE sheet cannot be read (") + error.what() + ")"};
+        return {{}, {}, {}, std::string("its CUE sheet cannot be read: ") + error.what()};
     }
-    return out;
+    // The recorder writes one file's tracks, as one session.
+    if (cue.sheet.files.size() != 1) return {{}, {}, {}, "its CUE sheet names more than one file"};
+    if (cue.sheet.tracks.back().session != 1) return {{}, {}, {}, "its CUE sheet holds more than one session"};
+    if (cue.sheet.tracks[0].pregap != 0) return {{}, {}, {}, "its first track has a PREGAP"};
+    if (cue.sheet.tracks[0].index1 != 0) return {{}, {}, {}, "its first track does not begin at the start of its file"};
+    // The recorder pads the last track's part of a sector to a whole one.
+    formats::TrackExtent& last = cue.tracks.back();
+    last.length = std::int64_t(SectorsFor(cue.starts[0] + cue.bytes[0] - last.dataOffset, last.sectorSize));
+    return {std::move(cue.sheet), cue.paths[0], std::move(cue.tracks), {}};
 }
 
 // How many sectors of a data track are read back in one run: a whole disc is never held
@@ -252,7 +230,7 @@ std::int64_t ReadLeadOut(const std::string& tocText) {
 std::int64_t AudioTrackSectors(const std::string& file) {
     std::uint64_t samples = 0;
     try {
-        samples = SoundOf(*check::OpenFileSource(file)).bytes;
+        samples = SoundBytes(*check::OpenFileSource(file));
     } catch (const check::ImageError&) {
         // Nothing to measure it by: its length is not checked.
     }
